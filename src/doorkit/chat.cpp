@@ -1,0 +1,4 @@
+#include "doorkit/chat.h"
+
+// Stand-in: no chat yet.
+void ChatMode() {}

@@ -1,0 +1,4 @@
+// The sysop chat, run from inside GetKey on ALT-C.
+#pragma once
+
+void ChatMode();

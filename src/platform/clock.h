@@ -1,0 +1,14 @@
+// Time of day and waiting.
+#pragma once
+#include <stdint.h>
+
+struct TimeOfDay {
+  uint16_t hour;
+  uint16_t minute;
+  uint16_t second;
+  uint16_t hundredths;
+};
+
+TimeOfDay GetTimeOfDay();
+// Waits ms milliseconds (0: returns at once).
+void DelayMs(uint16_t ms);

@@ -1,0 +1,19 @@
+#include "platform/process.h"
+
+namespace {
+constinit ExitHandler currentHandler = nullptr;
+}  // namespace
+
+ExitHandler GetExitHandler() { return currentHandler; }
+
+void SetExitHandler(ExitHandler handler) { currentHandler = handler; }
+
+void RunExitChain() {
+  // Each handler is cleared before it runs, so a handler that does not hand
+  // on ends the chain, and none can run twice.
+  while (currentHandler != nullptr) {
+    ExitHandler handler = currentHandler;
+    currentHandler = nullptr;
+    handler();
+  }
+}

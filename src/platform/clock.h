@@ -12,3 +12,7 @@ struct TimeOfDay {
 TimeOfDay GetTimeOfDay();
 // Waits ms milliseconds (0: returns at once).
 void DelayMs(uint16_t ms);
+// Gives the processor away when no multitasker takes the time slice: the
+// backend waits until input may have arrived or a short while has passed.
+// Plain DOS and the simulated PC return at once.
+void IdleSlice();

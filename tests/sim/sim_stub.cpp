@@ -21,6 +21,7 @@ uint8_t FileRead(FileHandle*, uint8_t*, uint16_t, uint16_t* got) { *got = 0; ret
 void FileClose(FileHandle*) {}
 TimeOfDay GetTimeOfDay() { return {12, 0, 0, 0}; }
 void DelayMs(uint16_t) {}
+void IdleSlice() {}
 void CallInterrupt(uint8_t, Registers*) {}
 void VideoPutCell(uint8_t, uint8_t, uint8_t, uint8_t) {}
 uint16_t VideoGetCell(uint8_t, uint8_t) { return 0; }

@@ -1,0 +1,29 @@
+// The caller's line on Linux: standard input and output served as FOSSIL
+// port behind interrupt 14h. Output is buffered and written in large writes;
+// input is read in blocks when the program waits.
+#pragma once
+#include <stdint.h>
+
+#include "platform/gate.h"
+
+// Interrupt 14h: the FOSSIL functions the door uses.
+void CallerLineFossil(Registers* regs);
+
+// For the program's waits: the descriptor to watch for input (-1: none), and
+// for output when CallerLineWantsWrite says bytes are waiting for the line.
+int CallerLineInputFd();
+int CallerLineOutputFd();
+bool CallerLineWantsWrite();
+// After a wait: take what the line has (readable) / write what it accepts.
+void CallerLinePump(bool readable, bool writable);
+// Writes out the buffered output as far as the line accepts it now.
+void CallerLineFlush();
+// Grows with every byte received or sent: the waits restart short on a change.
+uint32_t CallerLineActivity();
+
+// The board hung up (SIGHUP): the carrier is gone. Async-signal-safe.
+void CallerLineHangUp();
+// Gives a terminal line its own settings back; safe to call more than once.
+void CallerLineRelease();
+// True when fd refers to the caller's line (the same file as stdin/stdout).
+bool CallerLineIsFd(int fd);

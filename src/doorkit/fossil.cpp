@@ -1,13 +1,111 @@
 #include "doorkit/fossil.h"
 
-// Stand-ins: no serial link yet.
-bool FossilInit() { return false; }
-void FossilSend(const Str255&) {}
-bool FossilCarrier() { return false; }
-bool FossilCharReady() { return false; }
-void FossilReadChar(uint8_t* ch) { *ch = 0; }
-bool FossilGetIfReady(uint8_t*) { return false; }
-void FossilLowerDtr() {}
-void FossilFlushOutput() {}
-void FossilPurgeOutput() {}
-void FossilDeinit() {}
+#include "doorkit/door_state.h"
+#include "platform/gate.h"
+
+namespace {
+
+constexpr uint8_t kFossilInt = 0x14;
+constexpr uint16_t kFossilSignature = 0x1954;
+
+// Line set-up codes for function 00h: rate in bits 7-5, then N81 (00011b).
+struct RateRow {
+  uint16_t baud;
+  uint8_t code;
+};
+constexpr RateRow kRateTable[] = {
+    {300, 0x43}, {600, 0x63}, {1200, 0x83}, {2400, 0xA3}, {4800, 0xC3}, {9600, 0xE3}, {19200, 0x03},
+};
+constexpr uint8_t kRate38400 = 0x23;  // every other rate up to 38400, 0 included
+
+// One call: AH the function, AL its argument, DX the port, BX and CX 0.
+Registers FossilCall(uint8_t function, uint8_t al) {
+  Registers regs{};
+  regs.ax = MakeWord(function, al);
+  regs.dx = static_cast<uint16_t>(DoorState.ComPort);
+  CallInterrupt(kFossilInt, &regs);
+  return regs;
+}
+
+uint8_t RateCode(uint16_t baud) {
+  for (const RateRow& row : kRateTable) {
+    if (row.baud == baud) {
+      return row.code;
+    }
+  }
+  return kRate38400;
+}
+
+}  // namespace
+
+bool FossilInit() {
+  // BX 0: no Ctrl-C flag address.
+  if (FossilCall(0x04, 0).ax != kFossilSignature) {
+    return false;
+  }
+  const uint16_t baud = DoorState.ConnectBaud;
+  if (baud <= 38400) {
+    FossilCall(0x00, RateCode(baud));
+    return true;
+  }
+  // Extended set-up: no break, no parity, one stop bit, eight data bits.
+  Registers ext{};
+  ext.ax = MakeWord(0x1E, 0);
+  ext.bx = MakeWord(0, 0);
+  ext.cx = MakeWord(3, baud == 57600 ? 0x82 : 0x84);
+  ext.dx = static_cast<uint16_t>(DoorState.ComPort);
+  CallInterrupt(kFossilInt, &ext);
+  return true;
+}
+
+void FossilSend(const Str255& s) {
+  for (int i = 0; i < s.len; ++i) {
+    FossilCall(0x01, s.text[i]);
+  }
+}
+
+bool FossilCarrier() {
+  return (LowByte(FossilCall(0x03, 0).ax) & 0x80) != 0;
+}
+
+bool FossilCharReady() {
+  return (HighByte(FossilCall(0x03, 0).ax) & 0x01) != 0;
+}
+
+void FossilReadChar(uint8_t* ch) {
+  *ch = 0;
+  if (!FossilCharReady()) {
+    return;
+  }
+  *ch = LowByte(FossilCall(0x02, 0).ax);
+}
+
+bool FossilGetIfReady(uint8_t* ch) {
+  if (!FossilCharReady()) {
+    return false;
+  }
+  FossilReadChar(ch);
+  return true;
+}
+
+void FossilLowerDtr() {
+  // The sysop's hang-up key reaches here in local mode too; with no port
+  // opened the driver must not be touched (on Linux the "line" would then be
+  // the sysop's own terminal).
+  if (!DoorState.PortOpen) {
+    return;
+  }
+  FossilCall(0x06, 0);
+}
+
+void FossilFlushOutput() {
+  FossilCall(0x08, 0);
+}
+
+void FossilPurgeOutput() {
+  FossilCall(0x09, 0);
+}
+
+void FossilDeinit() {
+  FossilCall(0x05, 0);
+}

@@ -27,3 +27,8 @@ void CallerLineHangUp();
 void CallerLineRelease();
 // True when fd refers to the caller's line (the same file as stdin/stdout).
 bool CallerLineIsFd(int fd);
+
+// Tests only: serve the line on inFd/outFd in place of standard input/output,
+// with stalled output counted as a lost carrier after stallLimitMs; forgets
+// all state, the hang-up included.
+void CallerLineTestReset(int inFd, int outFd, uint32_t stallLimitMs);

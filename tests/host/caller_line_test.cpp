@@ -1,0 +1,542 @@
+// The caller's line driver on real descriptors: socket pairs, pipes and
+// pseudo-terminals stand in for the board's end of the line.
+#include "platform/host/caller_line.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kLimitMs = 5u * 60u * 1000u;
+constexpr int kEventMs = 2000;  // bound on waiting for something the kernel delivers
+
+uint16_t Call(uint8_t ah, uint8_t al = 0, uint16_t cx = 0) {
+  Registers r{MakeWord(ah, al), 0, cx, 0};
+  CallerLineFossil(&r);
+  return r.ax;
+}
+
+bool Carrier() {
+  return (Call(0x03) & 0x80) != 0;
+}
+bool CharReady() {
+  return (Call(0x03) & 0x0100) != 0;
+}
+
+void Send(const std::string& s) {
+  for (unsigned char c : s) {
+    Call(0x01, c);
+  }
+}
+
+// Reads up to n bytes from fd, waiting at most kEventMs for each.
+std::string ReadUpTo(int fd, size_t n) {
+  std::string got;
+  char buf[8192];
+  while (got.size() < n) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, kEventMs) <= 0) {
+      break;
+    }
+    ssize_t k = read(fd, buf, std::min(sizeof buf, n - got.size()));
+    if (k <= 0) {
+      break;
+    }
+    got.append(buf, static_cast<size_t>(k));
+  }
+  return got;
+}
+
+bool Readable(int fd, int timeoutMs) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, timeoutMs) > 0;
+}
+
+struct Pty {
+  int master;
+  int slave;
+};
+
+Pty OpenPty() {
+  int m = posix_openpt(O_RDWR | O_NOCTTY);
+  EXPECT_GE(m, 0);
+  grantpt(m);
+  unlockpt(m);
+  int s = open(ptsname(m), O_RDWR | O_NOCTTY);
+  EXPECT_GE(s, 0);
+  return {m, s};
+}
+
+class CallerLine : public ::testing::Test {
+ protected:
+  void SetUp() override { signal(SIGPIPE, SIG_IGN); }
+  void TearDown() override {
+    CallerLineRelease();
+    CallerLineTestReset(-1, -1, kLimitMs);
+    for (int fd : fds_) {
+      close(fd);
+    }
+  }
+
+  int Keep(int fd) {
+    fds_.push_back(fd);
+    return fd;
+  }
+  // The line on one end of a socket pair; returns the board's end.
+  int UseSocketPair(int type = SOCK_STREAM, uint32_t limitMs = kLimitMs) {
+    int sv[2];
+    EXPECT_EQ(socketpair(AF_UNIX, type, 0, sv), 0);
+    CallerLineTestReset(Keep(sv[0]), sv[0], limitMs);
+    return Keep(sv[1]);
+  }
+  // The line on two pipes; the board writes *toDoor and reads *fromDoor.
+  void UsePipes(int* toDoor, int* fromDoor) {
+    int in[2];
+    int out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    CallerLineTestReset(Keep(in[0]), Keep(out[1]), kLimitMs);
+    *toDoor = Keep(in[1]);
+    *fromDoor = Keep(out[0]);
+  }
+  // The line on a pseudo-terminal's slave; returns the master.
+  int UsePty(Pty* p = nullptr) {
+    Pty pty = OpenPty();
+    CallerLineTestReset(Keep(pty.slave), pty.slave, kLimitMs);
+    if (p != nullptr) {
+      *p = pty;
+    }
+    return Keep(pty.master);
+  }
+  // What the program's waits do: sleep until the line has input, then take it.
+  void WaitAndPump() {
+    Readable(CallerLineInputFd(), kEventMs);
+    CallerLinePump(true, false);
+  }
+
+  std::vector<int> fds_;
+};
+
+// ---- presence
+
+struct PresenceCase {
+  const char* line;
+  bool present;
+};
+
+TEST_F(CallerLine, AnswersOnlyWhenBothEndsAreALine) {
+  const PresenceCase cases[] = {
+      {"socketpair", true},         {"pipes", true},    {"pty", true},
+      {"devnull", false},           {"regular", false}, {"closed", false},
+      {"pipe ends swapped", false},
+  };
+  for (const PresenceCase& c : cases) {
+    std::string name = c.line;
+    if (name == "socketpair") {
+      UseSocketPair();
+    } else if (name == "pipes") {
+      int a;
+      int b;
+      UsePipes(&a, &b);
+    } else if (name == "pty") {
+      UsePty();
+    } else if (name == "devnull") {
+      int fd = Keep(open("/dev/null", O_RDWR));
+      CallerLineTestReset(fd, fd, kLimitMs);
+    } else if (name == "regular") {
+      char path[] = "/tmp/vrasko-line-XXXXXX";
+      int fd = Keep(mkstemp(path));
+      unlink(path);
+      CallerLineTestReset(fd, fd, kLimitMs);
+    } else if (name == "closed") {
+      int fd = open("/dev/null", O_RDONLY);
+      close(fd);
+      CallerLineTestReset(fd, fd, kLimitMs);
+    } else {
+      int p[2];
+      ASSERT_EQ(pipe(p), 0);
+      CallerLineTestReset(Keep(p[1]), Keep(p[0]), kLimitMs);
+    }
+    EXPECT_EQ(Call(0x04) == 0x1954, c.present) << c.line;
+    EXPECT_EQ(Carrier(), c.present) << c.line;
+    EXPECT_EQ(CallerLineInputFd() >= 0, c.present) << c.line;
+    CallerLineRelease();
+  }
+}
+
+TEST_F(CallerLine, WithoutADriverSendingDoesNothing) {
+  int fd = Keep(open("/dev/null", O_RDWR));
+  CallerLineTestReset(fd, fd, kLimitMs);
+  ASSERT_NE(Call(0x04), 0x1954);
+  Send("hello");
+  EXPECT_FALSE(CallerLineWantsWrite());
+  EXPECT_EQ(Call(0x02) & 0x8000, 0x8000);
+}
+
+// ---- output
+
+TEST_F(CallerLine, OutputGoesOutInBufferFullsAndBeforeAWait) {
+  int peer = UseSocketPair(SOCK_SEQPACKET);  // one packet per write call
+  ASSERT_EQ(Call(0x04), 0x1954);
+  std::string text;
+  for (int i = 0; i < 10000; ++i) {
+    text += static_cast<char>(i * 7);  // every byte value, NUL and 0FFh included
+  }
+  Send(text);
+  std::vector<size_t> writes;
+  std::string got;
+  char buf[8192];
+  while (Readable(peer, 0)) {
+    ssize_t n = recv(peer, buf, sizeof buf, 0);
+    ASSERT_GT(n, 0);
+    writes.push_back(static_cast<size_t>(n));
+    got.append(buf, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(writes, (std::vector<size_t>{4096, 4096}));
+  EXPECT_TRUE(CallerLineWantsWrite());
+
+  // A status call that finds nothing received writes the rest.
+  EXPECT_EQ(Call(0x03) & 0x6000, 0x6000);
+  ssize_t n = recv(peer, buf, sizeof buf, MSG_DONTWAIT);
+  ASSERT_EQ(n, 10000 - 8192);
+  got.append(buf, static_cast<size_t>(n));
+  EXPECT_EQ(got, text);
+  EXPECT_FALSE(CallerLineWantsWrite());
+  EXPECT_EQ(CallerLineActivity(), 10000u);
+}
+
+TEST_F(CallerLine, SmallOutputWaitsForTheFlush) {
+  int peer = UseSocketPair();
+  ASSERT_EQ(Call(0x04), 0x1954);
+  uint16_t ax = Call(0x01, 'x');
+  EXPECT_EQ(ax & 0x6000, 0x2000);  // room, but not empty
+  EXPECT_FALSE(Readable(peer, 0));
+  CallerLineFlush();
+  EXPECT_EQ(ReadUpTo(peer, 1), "x");
+}
+
+TEST_F(CallerLine, PurgeDiscardsWhatIsBuffered) {
+  int peer = UseSocketPair();
+  ASSERT_EQ(Call(0x04), 0x1954);
+  Send("gone");
+  Call(0x09);
+  Send("kept");
+  Call(0x08);
+  EXPECT_EQ(ReadUpTo(peer, 4), "kept");
+  EXPECT_FALSE(Readable(peer, 0));
+}
+
+TEST_F(CallerLine, DeinitDeliversWhatIsBuffered) {
+  int peer = UseSocketPair();
+  ASSERT_EQ(Call(0x04), 0x1954);
+  Send("\x1b[0m");
+  Call(0x05);
+  EXPECT_EQ(ReadUpTo(peer, 4), "\x1b[0m");
+  EXPECT_FALSE(Carrier());
+}
+
+// ---- input
+
+TEST_F(CallerLine, ReceivesBytesUnchangedInOrder) {
+  int peer = UseSocketPair();
+  ASSERT_EQ(Call(0x04), 0x1954);
+  const std::string keys("a\0\xff\r", 4);
+  ASSERT_EQ(write(peer, keys.data(), keys.size()), 4);
+  WaitAndPump();
+  std::string got;
+  while (CharReady()) {
+    uint16_t ax = Call(0x02);
+    ASSERT_EQ(ax >> 8, 0);
+    got += static_cast<char>(ax & 0xFF);
+  }
+  EXPECT_EQ(got, keys);
+  EXPECT_EQ(Call(0x02), 0x8000);  // nothing waits
+  EXPECT_EQ(CallerLineActivity(), 4u);
+}
+
+TEST_F(CallerLine, ReceiveCallReadsTheLineItself) {
+  int peer = UseSocketPair();
+  ASSERT_EQ(Call(0x04), 0x1954);
+  ASSERT_EQ(write(peer, "k", 1), 1);
+  EXPECT_EQ(Call(0x02), 'k');
+}
+
+// ---- hang-ups
+
+TEST_F(CallerLine, AHangUpIsALostCarrierThatNeverSpins) {
+  const char* cases[] = {
+      "socket closed", "input pipe closed",    "output pipe closed", "pty closed",
+      "SIGHUP",        "socket peer shut down"};
+  for (const char* how : cases) {
+    std::string c = how;
+    if (c == "socket closed" || c == "socket peer shut down") {
+      int peer = UseSocketPair();
+      ASSERT_EQ(Call(0x04), 0x1954);
+      if (c == "socket closed") {
+        close(peer);
+        fds_.pop_back();
+      } else {
+        shutdown(peer, SHUT_RDWR);
+      }
+      WaitAndPump();
+    } else if (c == "input pipe closed" || c == "output pipe closed") {
+      int toDoor;
+      int fromDoor;
+      UsePipes(&toDoor, &fromDoor);
+      ASSERT_EQ(Call(0x04), 0x1954);
+      int gone = c == "input pipe closed" ? toDoor : fromDoor;
+      close(gone);
+      fds_.erase(std::find(fds_.begin(), fds_.end(), gone));
+      if (gone == toDoor) {
+        WaitAndPump();
+      } else {
+        Send("x");
+        CallerLineFlush();  // EPIPE
+      }
+    } else if (c == "pty closed") {
+      int master = UsePty();
+      ASSERT_EQ(Call(0x04), 0x1954);
+      Call(0x00, 0x03);
+      close(master);
+      fds_.pop_back();
+      WaitAndPump();
+    } else {
+      UseSocketPair();
+      ASSERT_EQ(Call(0x04), 0x1954);
+      CallerLineHangUp();
+    }
+    EXPECT_FALSE(Carrier()) << how;
+    EXPECT_FALSE(Carrier()) << how;
+    EXPECT_EQ(CallerLineInputFd(), -1) << how;  // the waits stop watching it
+    EXPECT_EQ(CallerLineOutputFd(), -1) << how;
+    Send(std::string(10000, 'z'));  // returns at once, output dropped
+    EXPECT_FALSE(CallerLineWantsWrite()) << how;
+    CallerLineRelease();
+    for (int fd : fds_) {
+      close(fd);
+    }
+    fds_.clear();
+  }
+}
+
+// ---- lowering DTR
+
+TEST_F(CallerLine, LowerDtrOnASocketFlushesThenHangsUp) {
+  int peer = UseSocketPair();
+  ASSERT_EQ(Call(0x04), 0x1954);
+  Send("bye");
+  Call(0x06, 0);
+  EXPECT_FALSE(Carrier());
+  EXPECT_EQ(ReadUpTo(peer, 100), "bye");  // then end of file
+  char c;
+  EXPECT_EQ(read(peer, &c, 1), 0);
+}
+
+TEST_F(CallerLine, LowerDtrOnPipesClosesBothAndKeepsTheDescriptorsTaken) {
+  int toDoor;
+  int fromDoor;
+  UsePipes(&toDoor, &fromDoor);
+  ASSERT_EQ(Call(0x04), 0x1954);
+  Send("bye");
+  Call(0x06, 0);
+  EXPECT_FALSE(Carrier());
+  EXPECT_EQ(ReadUpTo(fromDoor, 100), "bye");
+  char c;
+  EXPECT_EQ(read(fromDoor, &c, 1), 0);
+  EXPECT_EQ(write(toDoor, "k", 1), -1);
+  EXPECT_EQ(errno, EPIPE);
+  // The descriptors now hold /dev/null, not a free slot or the old pipe.
+  int nul = Keep(open("/dev/null", O_RDONLY));
+  CallerLineTestReset(fds_[0], fds_[1], kLimitMs);
+  EXPECT_TRUE(CallerLineIsFd(nul));
+}
+
+TEST_F(CallerLine, LowerDtrOnAPtyLetsTheBoardSeeTheHangUp) {
+  Pty pty;
+  int master = UsePty(&pty);
+  ASSERT_EQ(Call(0x04), 0x1954);
+  Call(0x00, 0x03);
+  Send("bye");
+  Call(0x06, 0);
+  EXPECT_FALSE(Carrier());
+  EXPECT_EQ(ReadUpTo(master, 100), "bye");
+  char c;
+  EXPECT_LE(read(master, &c, 1), 0);  // EIO: no slave left open
+}
+
+// ---- terminal settings
+
+struct RateCase {
+  uint8_t ah;
+  uint8_t al;
+  uint8_t cl;
+  speed_t speed;
+};
+
+TEST_F(CallerLine, SetsRateAndRawEightBitsOnATerminalAndRestoresThem) {
+  const RateCase cases[] = {
+      {0x00, 0x43, 0, B300},    {0x00, 0x63, 0, B600},   {0x00, 0x83, 0, B1200},
+      {0x00, 0xA3, 0, B2400},   {0x00, 0xC3, 0, B4800},  {0x00, 0xE3, 0, B9600},
+      {0x00, 0x03, 0, B19200},  {0x00, 0x23, 0, B38400}, {0x1E, 0, 0x82, B57600},
+      {0x1E, 0, 0x84, B115200},
+  };
+  for (const RateCase& c : cases) {
+    Pty pty;
+    int master = UsePty(&pty);
+    termios before{};
+    ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
+    int flagsBefore = fcntl(pty.slave, F_GETFL);
+    ASSERT_EQ(Call(0x04), 0x1954);
+    Call(c.ah, c.al, MakeWord(3, c.cl));
+
+    termios t{};
+    ASSERT_EQ(tcgetattr(pty.slave, &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), c.speed) << int(c.al) << " " << int(c.cl);
+    EXPECT_EQ(cfgetispeed(&t), c.speed);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+    EXPECT_EQ(t.c_iflag & (ICRNL | IXON | ISTRIP), 0u);
+    EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | CSTOPB), static_cast<tcflag_t>(CS8));
+
+    // Raw: line ends and every byte value pass both ways unchanged.
+    const std::string bytes("\r\n\x00\xff\x03", 5);
+    Send(bytes);
+    CallerLineFlush();
+    EXPECT_EQ(ReadUpTo(master, 5), bytes);
+    ASSERT_EQ(write(master, bytes.data(), 5), 5);
+    std::string got;
+    for (int i = 0; i < 50 && got.size() < 5; ++i) {
+      WaitAndPump();
+      while (CharReady()) {
+        got += static_cast<char>(Call(0x02) & 0xFF);
+      }
+    }
+    EXPECT_EQ(got, bytes);
+
+    Call(0x05);
+    termios after{};
+    ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+    EXPECT_EQ(fcntl(pty.slave, F_GETFL), flagsBefore);
+    CallerLineRelease();
+  }
+}
+
+TEST_F(CallerLine, RateCallsLeaveOtherLinesAlone) {
+  int toDoor;
+  int fromDoor;
+  UsePipes(&toDoor, &fromDoor);
+  ASSERT_EQ(Call(0x04), 0x1954);
+  EXPECT_NE(Call(0x00, 0x03) & 0x80, 0);  // status back, carrier on
+  EXPECT_NE(Call(0x1E, 0, 0x84) & 0x80, 0);
+}
+
+// ---- identity
+
+TEST_F(CallerLine, KnowsItsOwnLineByFileNotByNumber) {
+  Pty pty;
+  UsePty(&pty);
+  int again = Keep(open(ptsname(pty.master), O_RDWR | O_NOCTTY));
+  int copy = Keep(dup(pty.slave));
+  Pty other = OpenPty();
+  Keep(other.master);
+  Keep(other.slave);
+  EXPECT_TRUE(CallerLineIsFd(pty.slave));
+  EXPECT_TRUE(CallerLineIsFd(again));
+  EXPECT_TRUE(CallerLineIsFd(copy));
+  EXPECT_FALSE(CallerLineIsFd(other.slave));
+  EXPECT_FALSE(CallerLineIsFd(pty.master));
+  EXPECT_FALSE(CallerLineIsFd(-1));
+}
+
+// ---- a caller who stops reading, a caller who floods
+
+void FillSocket(int fd) {
+  const std::string chunk(65536, 'f');
+  while (send(fd, chunk.data(), chunk.size(), MSG_DONTWAIT) > 0) {
+  }
+}
+
+TEST_F(CallerLine, StalledOutputKeepsTheCarrierUntilTheLimit) {
+  int peer = UseSocketPair();
+  ASSERT_EQ(Call(0x04), 0x1954);
+  FillSocket(fds_[0]);
+  Send("x");
+  EXPECT_TRUE(Carrier());  // the flush took nothing, the limit is far
+  EXPECT_TRUE(CallerLineWantsWrite());
+  // The caller reads again: the waits hand the line over when it is writable.
+  char buf[65536];
+  while (recv(peer, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+  }
+  CallerLinePump(false, true);
+  EXPECT_FALSE(CallerLineWantsWrite());
+  EXPECT_TRUE(Carrier());
+}
+
+TEST_F(CallerLine, OutputStalledForTheLimitIsALostCarrier) {
+  UseSocketPair(SOCK_STREAM, 0);  // the limit passes at the first stall
+  ASSERT_EQ(Call(0x04), 0x1954);
+  FillSocket(fds_[0]);
+  Send(std::string(1 << 20, 'y'));  // would wait for room forever
+  EXPECT_FALSE(Carrier());
+  EXPECT_FALSE(CallerLineWantsWrite());
+  Call(0x08);  // a flush of a dead line returns at once
+}
+
+TEST_F(CallerLine, AFloodWhileOutputWaitsNeverDeadlocks) {
+  int peer = UseSocketPair(SOCK_STREAM, 20000);
+  ASSERT_EQ(Call(0x04), 0x1954);
+  std::string flood(1 << 20, '\0');
+  unsigned seed = 12345;
+  for (char& c : flood) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 16);
+  }
+  const std::string text(2 << 20, 'o');
+  std::string got;
+  // The caller writes its whole flood before it reads a byte.
+  std::thread caller([&] {
+    size_t off = 0;
+    while (off < flood.size()) {
+      ssize_t n = write(peer, flood.data() + off, flood.size() - off);
+      if (n <= 0) {
+        return;
+      }
+      off += static_cast<size_t>(n);
+    }
+    got = ReadUpTo(peer, text.size());
+  });
+  Send(text);
+  Call(0x08);
+  bool carrier = Carrier();
+  // Input beyond the receive buffer was dropped, so what was kept is the
+  // start of the flood.
+  std::string kept;
+  while (kept.size() < 4096 && CharReady()) {
+    kept += static_cast<char>(Call(0x02) & 0xFF);
+  }
+  shutdown(fds_[0], SHUT_RDWR);  // frees a caller stuck in write if the door failed
+  caller.join();
+  EXPECT_TRUE(carrier);
+  EXPECT_EQ(got.size(), text.size());
+  EXPECT_EQ(kept.size(), 4096u);
+  EXPECT_EQ(kept, flood.substr(0, kept.size()));
+}
+
+}  // namespace

@@ -1,6 +1,214 @@
 #include "doorkit/drop_files.h"
 
-// Stand-ins: the drop-file readers and the log-in are not built yet.
-void ReadDoorSys() {}
-void ReadDorinfo() {}
-void LocalLogin() {}
+#include "doorkit/door_state.h"
+#include "doorkit/output.h"
+#include "platform/console.h"
+#include "platform/text_file.h"
+
+namespace {
+
+// Count of decimal digits at the start of s.
+int LeadingDigits(const Str255& s) {
+  int count = 0;
+  while (count < s.len && s.text[count] >= '0' && s.text[count] <= '9') {
+    ++count;
+  }
+  return count;
+}
+
+// DOOR.SYS line 1, "COM1:". A port of two digits or more, optionally followed
+// by one colon, is read whole: the one-digit rule would turn "COM10:" into
+// "1:", no number, and so a live caller on port 10 into a local run.
+int16_t DoorSysPort(const Str255& line) {
+  Str255 rest = line;
+  StrDelete(rest, 1, 3);
+  const int digits = LeadingDigits(rest);
+  const bool colonOnly = digits + 1 == rest.len && StrAt(rest, rest.len) == ':';
+  if (digits >= 2 && (digits == rest.len || colonOnly)) {
+    return StrToInt(StrCopy(rest, 1, digits));
+  }
+  StrDelete(rest, 2, 1);
+  return StrToInt(rest);
+}
+
+// DORINFOn.DEF line 4, "COM1". The fourth character is the port, unless the
+// line from there on is two digits or more ("COM10"): then all of them, for
+// the same reason as in DOOR.SYS.
+int16_t DorinfoPort(const Str255& line) {
+  const Str255 rest = StrCopy(line, 4, kStr255Max);
+  const int digits = LeadingDigits(rest);
+  if (digits >= 2 && digits == rest.len) {
+    return StrToInt(rest);
+  }
+  return StrToInt(StrCopy(line, 4, 1));
+}
+
+// DORINFOn.DEF line 5, "2400 BAUD,N,8,1": the text before "BAUD" less its
+// last character; no "BAUD" (as in "LOCAL") reads as rate 0.
+uint16_t DorinfoRate(const Str255& line) {
+  const Str255 upper = UpperStr(line);
+  const int baudAt = StrPos("BAUD", upper);
+  if (baudAt < 3) {
+    return 0;
+  }
+  Str255 rate = StrCopy(upper, 1, baudAt - 2);
+  if (StrAt(rate, 1) == ' ') {
+    StrDelete(rate, 1, 1);
+  }
+  return static_cast<uint16_t>(StrToInt(rate));
+}
+
+uint8_t DorinfoGraphics(const Str255& line) {
+  const uint8_t level = static_cast<uint8_t>(StrToInt(TrimBoth(line)));
+  switch (level) {
+    case 0:
+      return 1;
+    case 1:
+      return 3;
+    case 2:
+      return 5;
+    default:
+      return level;  // 3 and more are ANSI to the start-up
+  }
+}
+
+}  // namespace
+
+void ReadDoorSys() {
+  Str255 name = DoorState.DropPath;
+  StrAppend(name, "DOOR.SYS");
+  TextFile file;
+  if (TextOpen(&file, name) != 0) {
+    FatalDoorError(StrOf("HEY! DOOR.SYS Can't be opened for input!"));
+  }
+  Str255 line;
+  for (int number = 1; number <= 20; ++number) {
+    TextReadLine(&file, &line);
+    switch (number) {
+      case 1:
+        DoorState.ComPort = DoorSysPort(line);
+        DoorState.LocalMode = DoorState.ComPort == 0;
+        break;
+      case 5:
+        DoorState.ConnectBaud = static_cast<uint16_t>(StrToInt(line));
+        break;
+      case 10:
+        DoorState.UserName = line;
+        break;
+      case 19: {
+        const int32_t minutes = StrToLong(line);
+        DoorState.TimeAllowed =
+            minutes > kTimeCapMinutes ? kTimeCapMinutes : static_cast<int16_t>(minutes);
+        break;
+      }
+      case 20:
+        if (StrEqual(line, "GR")) {
+          DoorState.GraphicsLevel = 3;
+        } else if (StrEqual(line, "RIP")) {
+          DoorState.GraphicsLevel = 5;
+        } else {
+          DoorState.GraphicsLevel = 1;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  TextClose(&file);
+}
+
+void ReadDorinfo() {
+  const Str255 node = WordToStr(DoorState.NodeNumber);
+  Str255 name = DoorState.DropPath;
+  StrAppend(name, "DORINFO");
+  StrAppend(name, node);
+  StrAppend(name, ".DEF");
+  TextFile file;
+  if (TextOpen(&file, name) != 0) {
+    Str255 message = StrOf("HEY! DORINFO");
+    StrAppend(message, node);
+    StrAppend(message, ".DEF Can't be opened for input!");
+    FatalDoorError(message);
+  }
+  DoorState.LocalMode = false;
+  Str255 line;
+  Str255 first{};
+  Str255 last{};
+  for (int number = 1; number <= 12; ++number) {
+    TextReadLine(&file, &line);
+    switch (number) {
+      case 4:
+        DoorState.ComPort = DorinfoPort(line);
+        if (DoorState.ComPort == 0) {
+          DoorState.LocalMode = true;
+        }
+        break;
+      case 5:
+        DoorState.ConnectBaud = DorinfoRate(line);
+        if (DoorState.ConnectBaud == 0) {
+          DoorState.LocalMode = true;
+        }
+        break;
+      case 7:
+        first = line;
+        break;
+      case 8:
+        last = line;
+        break;
+      case 10:
+        DoorState.GraphicsLevel = DorinfoGraphics(line);
+        break;
+      case 12:
+        DoorState.TimeAllowed = StrToInt(TrimBoth(line));
+        break;
+      default:
+        break;
+    }
+  }
+  TextClose(&file);
+  DoorState.UserName = first;
+  if (last.len > 0) {
+    StrAppendChar(DoorState.UserName, ' ');
+    StrAppend(DoorState.UserName, last);
+  }
+}
+
+void LocalLogin() {
+  // Only a door name that is a positive number names the node.
+  const int16_t node = StrToInt(ArgWord(1));
+  if (node > 0) {
+    DoorState.NodeNumber = static_cast<uint8_t>(node);
+  }
+  DoorState.LocalMode = true;
+  DoorState.GraphicsLevel = 3;
+  DoorState.AnsiOn = true;
+  DoorState.TimeAllowed = 120;
+
+  ConsoleWriteLn();
+  PipeWriteLn(StrOf("|09Running door locally|11...."));
+  Str255 prompt = StrOf("|11Enter your name |03[|05hit enter for ");
+  StrAppend(prompt, DoorState.SysopFirst);
+  PipeWrite(prompt);
+  if (DoorState.SysopLast.len > 0) {
+    Str255 tail = StrOf(" ");
+    StrAppend(tail, DoorState.SysopLast);
+    StrAppend(tail, "|03]");
+    PipeWriteLn(tail);
+  } else {
+    PipeWriteLn(StrOf("|03]"));
+  }
+  PipeWrite(StrOf("|15>|07 "));
+
+  Str255 typed;
+  ConsoleReadLine(&typed);
+  typed = TrimBoth(typed);
+  if (typed.len > 0) {
+    DoorState.SysopFirst = SplitAt(' ', typed);
+    DoorState.SysopLast = typed;
+  }
+  DoorState.UserName = DoorState.SysopFirst;
+  if (DoorState.SysopLast.len > 0) {
+    StrAppendChar(DoorState.UserName, ' ');
+    StrAppend(DoorState.UserName, DoorState.SysopLast);
+  }
+}

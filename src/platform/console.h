@@ -65,7 +65,8 @@ void ConsoleAttach(bool localMode);
 void ConsoleReadLine(Str255* line);
 
 bool ConsoleKeyPressed();
-// Waits for and returns the next key (extended keys as 0, then the scan code).
+// Waits for and returns the next key (extended keys as 0, then the scan code);
+// a keyboard that has ended reads as Enter (13).
 uint8_t ConsoleReadKey();
 
 void ConsoleSound(uint16_t hz);

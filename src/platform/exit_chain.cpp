@@ -1,12 +1,17 @@
+#include "platform/console.h"
 #include "platform/process.h"
 
 namespace {
 constinit ExitHandler currentHandler = nullptr;
 }  // namespace
 
-ExitHandler GetExitHandler() { return currentHandler; }
+ExitHandler GetExitHandler() {
+  return currentHandler;
+}
 
-void SetExitHandler(ExitHandler handler) { currentHandler = handler; }
+void SetExitHandler(ExitHandler handler) {
+  currentHandler = handler;
+}
 
 void RunExitChain() {
   // Each handler is cleared before it runs, so a handler that does not hand
@@ -16,4 +21,11 @@ void RunExitChain() {
     currentHandler = nullptr;
     handler();
   }
+}
+
+void RunError(uint8_t code) {
+  Str255 line = StrOf("Runtime error ");
+  StrAppend(line, WordToStr(code));
+  ConsolePlainLine(line, PlainLineKind::kDiagnostic);
+  Halt(code);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gate.h"
+#include "util/text_utils.h"
 
 namespace sim {
 
@@ -21,6 +22,10 @@ struct HaltSignal {
 // a FOSSIL driver present with carrier and nothing received, plain DOS 6.22
 // with no multitasker. Call at the start of every test.
 void Reset();
+
+// Times given as atMs count from the midnight that began the current day; a
+// value of 24 h (86400000) or more lies in a later day, and a time already
+// passed is due at once.
 
 // Runs body; returns the exit code if it ended the process (Halt), else -1.
 int RunUntilHalt(const std::function<void()>& body);
@@ -39,8 +44,12 @@ void SetOpenError(const std::string& name, uint8_t dosError);
 void SetReadError(const std::string& name, uint8_t dosError);
 // Every name the door tried to open, in order.
 const std::vector<std::string>& OpenLog();
+// Files opened and not yet closed.
+int OpenFileCount();
 
-// --- keyboard: bytes as the console gives them ("\0" "\x3b" is F1)
+// --- keyboard: bytes as the console gives them ("\0" "\x3b" is F1). Waiting
+// for a key jumps the clock to the next pushed key; with none left the
+// keyboard has ended (KeyboardWait false, ConsoleReadKey gives Enter).
 void PushKeys(const std::string& keys);
 // Keys that arrive once the virtual clock reaches atMs (ms since midnight).
 void PushKeysAt(uint32_t atMs, const std::string& keys);
@@ -59,7 +68,8 @@ std::string RowText(int row);  // the 80 characters, CP437
 int CursorCol();
 int CursorRow();
 
-// --- speaker: "tone 800", "off", "bell", each with the clock ("@12:00:00.000")
+// --- speaker: "tone 800", "off", "bell", each followed by the clock, as in
+// "tone 800@12:00:00.000"
 const std::vector<std::string>& SpeakerLog();
 
 // --- console lines passed to ConsolePlainLine ("R:" prefix for reports) and
@@ -74,6 +84,8 @@ struct GateCall {
   Registers out;
   uint32_t atMs;
 };
+// At 200000 calls the older half is dropped, so long idle runs stay small and
+// keep their newest calls.
 const std::vector<GateCall>& GateLog();
 void ClearGateLog();
 // Replaces the answer for interrupt number with AH = ah; answer edits regs.
@@ -91,5 +103,9 @@ void SetDtrDropsCarrier(bool drops);
 // Everything sent with 01h.
 const std::string& Transmitted();
 void ClearTransmitted();
+
+// --- Str255 for tests, without the text utilities
+Str255 ToStr(const std::string& text);  // cut at 255 characters
+std::string ToString(const Str255& s);
 
 }  // namespace sim

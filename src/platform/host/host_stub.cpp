@@ -26,7 +26,6 @@ void Halt(uint8_t code) {
   RunExitChain();
   exit(code);
 }
-void RunError(uint8_t code) { Halt(code); }
 uint8_t FileOpenRead(const Str255&, FileHandle*) { return 2; }
 uint8_t FileRead(FileHandle*, uint8_t*, uint16_t, uint16_t* got) { *got = 0; return 0; }
 void FileClose(FileHandle*) {}

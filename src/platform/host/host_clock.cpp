@@ -1,0 +1,170 @@
+// The clock and every wait of the Linux program. A wait never just sleeps:
+// it serves the caller's line, the sysop's keys and terminal, and signals.
+#include <errno.h>
+#include <poll.h>
+#include <time.h>
+
+#include "platform/clock.h"
+#include "platform/host/caller_line.h"
+#include "platform/host/host_process.h"
+#include "platform/host/host_wait.h"
+#include "platform/host/sysop_keys.h"
+#include "platform/host/sysop_screen.h"
+#include "platform/host/sysop_terminal.h"
+
+namespace {
+
+// The time-slice wait starts short at any activity and doubles while nothing
+// happens, up to this: a quiet door wakes a few times a second.
+constexpr int kSliceCeilingMs = 250;
+
+struct IdleState {
+  uint32_t lineActivity;
+  uint32_t keyActivity;
+  uint32_t draws;
+  int sliceMs;
+};
+
+constinit IdleState idle = {0, 0, 0, 1};
+
+// In local mode standard input and output are the sysop's terminal, so
+// there is no caller's line to serve.
+bool LineInUse() {
+  return !(TerminalAttached() && TerminalLocal());
+}
+
+// One poll. skipLineInput leaves the line's input out (it reported ready
+// but gave nothing, as a closed line does, and must not make a wait spin).
+// Returns true when the line's input was ready and nothing came of it.
+bool WaitOnce(int timeoutMs, bool skipLineInput) {
+  HostSafePoint();
+  const bool line = LineInUse();
+  if (line) {
+    CallerLineFlush();
+  }
+  ScreenRender();
+
+  struct pollfd fds[5];
+  nfds_t n = 0;
+  int signalAt = -1;
+  int lineInAt = -1;
+  int lineOutAt = -1;
+  int keysAt = -1;
+  int screenAt = -1;
+  if (HostSignalFd() >= 0) {
+    signalAt = static_cast<int>(n);
+    fds[n++] = {HostSignalFd(), POLLIN, 0};
+  }
+  if (line && !skipLineInput && CallerLineInputFd() >= 0) {
+    lineInAt = static_cast<int>(n);
+    fds[n++] = {CallerLineInputFd(), POLLIN, 0};
+  }
+  if (line && CallerLineWantsWrite() && CallerLineOutputFd() >= 0) {
+    lineOutAt = static_cast<int>(n);
+    fds[n++] = {CallerLineOutputFd(), POLLOUT, 0};
+  }
+  if (KeysPollFd() >= 0) {
+    keysAt = static_cast<int>(n);
+    fds[n++] = {KeysPollFd(), POLLIN, 0};
+  }
+  if (TerminalOutputPending() && TerminalScreenFd() >= 0) {
+    screenAt = static_cast<int>(n);
+    fds[n++] = {TerminalScreenFd(), POLLOUT, 0};
+  }
+  const int pause = KeysPauseMs();
+  if (pause >= 0 && pause < timeoutMs) {
+    timeoutMs = pause;
+  }
+  const int ready = poll(fds, n, timeoutMs < 0 ? 0 : timeoutMs);
+  bool lineGaveNothing = false;
+  if (ready > 0) {
+    const short anyIn = POLLIN | POLLHUP | POLLERR | POLLNVAL;
+    if (signalAt >= 0 && fds[signalAt].revents != 0) {
+      HostDrainSignals();
+    }
+    const bool lineIn = lineInAt >= 0 && (fds[lineInAt].revents & anyIn) != 0;
+    const bool lineOut = lineOutAt >= 0 && fds[lineOutAt].revents != 0;
+    if (lineIn || lineOut) {
+      const uint32_t before = CallerLineActivity();
+      CallerLinePump(lineIn, lineOut);
+      lineGaveNothing = lineIn && CallerLineActivity() == before;
+    }
+    if (keysAt >= 0 && (fds[keysAt].revents & anyIn) != 0) {
+      KeysReadable();
+    }
+    if (screenAt >= 0 && fds[screenAt].revents != 0) {
+      if ((fds[screenAt].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+        TerminalDropScreen();
+      } else {
+        TerminalWritePending();
+      }
+    }
+  } else if (ready < 0 && errno != EINTR) {
+    lineGaveNothing = true;  // a broken descriptor: do not poll it again at once
+  }
+  KeysCheckPause();
+  HostSafePoint();
+  return lineGaveNothing;
+}
+
+}  // namespace
+
+uint64_t HostNowMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+void HostWaitOnce(int timeoutMs) {
+  WaitOnce(timeoutMs, false);
+}
+
+TimeOfDay GetTimeOfDay() {
+  struct timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  struct tm local;
+  if (localtime_r(&ts.tv_sec, &local) == nullptr) {
+    return {0, 0, 0, 0};
+  }
+  return {static_cast<uint16_t>(local.tm_hour), static_cast<uint16_t>(local.tm_min),
+          static_cast<uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec),
+          static_cast<uint16_t>(ts.tv_nsec / 10000000)};
+}
+
+void DelayMs(uint16_t ms) {
+  HostSafePoint();
+  if (ms == 0) {
+    return;
+  }
+  const uint64_t deadline = HostNowMs() + ms;
+  bool skipLineInput = false;
+  for (;;) {
+    const uint64_t now = HostNowMs();
+    if (now >= deadline) {
+      return;
+    }
+    if (WaitOnce(static_cast<int>(deadline - now), skipLineInput)) {
+      skipLineInput = true;
+    }
+  }
+}
+
+void IdleSlice() {
+  HostSafePoint();
+  if (LineInUse()) {
+    CallerLineFlush();
+  }
+  ScreenRender();
+  const uint32_t line = LineInUse() ? CallerLineActivity() : 0;
+  const uint32_t keyBytes = KeysActivity();
+  const uint32_t draws = ScreenDrawCount();
+  if (line != idle.lineActivity || keyBytes != idle.keyActivity || draws != idle.draws) {
+    idle.sliceMs = 1;
+  } else if (idle.sliceMs < kSliceCeilingMs) {
+    idle.sliceMs = idle.sliceMs * 2 < kSliceCeilingMs ? idle.sliceMs * 2 : kSliceCeilingMs;
+  }
+  idle.lineActivity = line;
+  idle.keyActivity = keyBytes;
+  idle.draws = draws;
+  WaitOnce(idle.sliceMs, false);
+}

@@ -1,0 +1,116 @@
+// Where the console's plain lines and the bell reach the sysop when the page
+// is not shown to them, and the attaching of the sysop's terminal.
+#include <errno.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "platform/console.h"
+#include "platform/host/caller_line.h"
+#include "platform/host/screen_diff.h"
+#include "platform/host/sysop_screen.h"
+#include "platform/host/sysop_terminal.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+// A plain line that the one reading it does not take within this is dropped.
+constexpr int kPlainWriteTimeoutMs = 2000;
+
+constinit bool reportCleared = false;
+
+// The descriptor of standard error when nobody but the caller would read it.
+bool StderrIsCallersLine() {
+  return CallerLineIsFd(2) || SameFile(2, 0) || SameFile(2, 1);
+}
+
+// Where a plain line goes besides the page; -1 when the page shows it or
+// there is nobody to show it to.
+int PlainLineFd(PlainLineKind kind) {
+  if (ScreenShown()) {
+    return -1;
+  }
+  if (kind == PlainLineKind::kReport) {
+    return 1;  // the program's own output
+  }
+  if (!TerminalAttached()) {
+    return isatty(1) ? 1 : 2;
+  }
+  if (!TerminalLocal() && StderrIsCallersLine()) {
+    return -1;
+  }
+  return 2;
+}
+
+void WriteBounded(int fd, const char* bytes, size_t len) {
+  size_t done = 0;
+  while (done < len) {
+    struct pollfd p = {fd, POLLOUT, 0};
+    const int ready = poll(&p, 1, kPlainWriteTimeoutMs);
+    if (ready < 0 && errno == EINTR) {
+      continue;
+    }
+    if (ready <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+      return;
+    }
+    const ssize_t n = write(fd, bytes + done, len - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+      return;
+    }
+  }
+}
+
+constinit DrawBuffer plainLine = {};
+
+}  // namespace
+
+void ConsoleAttach(bool localMode) {
+  TerminalAttach(localMode);
+  if (ScreenShown()) {
+    ScreenRepaint();
+  }
+}
+
+void ConsolePlainLine(const Str255& s, PlainLineKind kind) {
+  ConsoleWrite(s);
+  ConsoleWriteLn();
+  const int fd = PlainLineFd(kind);
+  if (fd < 0) {
+    return;
+  }
+  const bool tty = isatty(fd);
+  plainLine.len = 0;
+  if (kind == PlainLineKind::kReport && tty && !reportCleared) {
+    DrawAppendText(&plainLine, "\x1b[H\x1b[2J");
+    reportCleared = true;
+  }
+  if (tty) {
+    DrawAppendSgr(&plainLine, ConsoleTextAttr());
+  }
+  // Every byte as its glyph: a control byte in a message never acts.
+  for (int i = 0; i < s.len; ++i) {
+    DrawAppendGlyph(&plainLine, s.text[i]);
+  }
+  DrawAppendText(&plainLine, tty ? "\x1b[0m\r\n" : "\n");
+  WriteBounded(fd, plainLine.data, plainLine.len);
+}
+
+void SpeakerBell() {
+  if (ScreenShown()) {
+    DrawAppendText(TerminalOutput(), "\a");
+    TerminalSend();
+    return;
+  }
+  const int fd = PlainLineFd(PlainLineKind::kDiagnostic);
+  if (fd >= 0 && isatty(fd)) {
+    WriteBounded(fd, "\a", 1);
+  }
+}
+
+// A terminal has no tone of a pitch: each tone rings the bell once.
+void SpeakerTone(uint16_t) {
+  SpeakerBell();
+}
+
+void SpeakerOff() {}

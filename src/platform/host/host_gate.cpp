@@ -1,0 +1,41 @@
+// The interrupt gate on Linux: exactly the services the door calls. The
+// program presents itself as plain DOS 6.22 with no multitasker, so the kit
+// gives its idle time to IdleSlice.
+#include "platform/gate.h"
+#include "platform/host/caller_line.h"
+#include "platform/host/host_process.h"
+#include "platform/host/sysop_screen.h"
+#include "platform/host/sysop_terminal.h"
+
+void CallInterrupt(uint8_t number, Registers* regs) {
+  HostSafePoint();
+  switch (number) {
+    case 0x14:
+      // In local mode standard input and output are the sysop's terminal,
+      // not a line: no driver answers there (ALT-H must not close them).
+      if (TerminalAttached() && TerminalLocal()) {
+        return;
+      }
+      CallerLineFossil(regs);
+      return;
+    case 0x21:
+      if (regs->ax == 0x2B01) {
+        regs->ax = MakeWord(HighByte(regs->ax), 0xFF);  // the date is refused: no DESQview
+      } else if (HighByte(regs->ax) == 0x30) {
+        regs->ax = MakeWord(22, 6);  // DOS 6.22
+      }
+      return;
+    case 0x2F:
+      if (regs->ax == 0x1600) {
+        regs->ax = MakeWord(HighByte(regs->ax), 0);  // no Windows
+      }
+      return;
+    case 0x10:
+      if (HighByte(regs->ax) == 0x01) {
+        ScreenCursorShape(HighByte(regs->cx));
+      }
+      return;
+    default:
+      return;  // 15h and the slice release of 2Fh: nothing to do here
+  }
+}

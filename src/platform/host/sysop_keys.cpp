@@ -1,0 +1,142 @@
+#include "platform/host/sysop_keys.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include "platform/host/host_process.h"
+#include "platform/host/host_wait.h"
+#include "platform/host/key_decoder.h"
+#include "platform/host/sysop_screen.h"
+#include "platform/host/sysop_terminal.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+// A lone ESC is told from the start of a key's sequence by the pause after it.
+constexpr int kEscPauseMs = 25;
+// Longest wait of KeyboardWait between looks at signals.
+constexpr int kKeyWaitSliceMs = 250;
+constexpr uint16_t kQueueSize = 1024;
+constexpr uint16_t kReadReserve = 64;
+
+struct KeysState {
+  KeyDecoder decoder;
+  uint64_t lastByteMs;
+  uint8_t queue[kQueueSize];
+  uint16_t head;
+  uint16_t count;
+  uint32_t activity;
+};
+
+constinit KeysState keys = {};
+
+uint16_t Room() {
+  return static_cast<uint16_t>(kQueueSize - keys.count);
+}
+
+void Push(const uint8_t* bytes, size_t n) {
+  for (size_t i = 0; i < n && keys.count < kQueueSize; ++i) {
+    keys.queue[(keys.head + keys.count) % kQueueSize] = bytes[i];
+    ++keys.count;
+  }
+}
+
+// The keyboard has ended: no descriptor and nothing held.
+bool Ended() {
+  return TerminalKeyFd() < 0 && !KeyDecoderPending(&keys.decoder);
+}
+
+}  // namespace
+
+int KeysPollFd() {
+  if (Room() <= kReadReserve) {
+    return -1;  // leave the bytes with the system until the door takes keys
+  }
+  return TerminalKeyFd();
+}
+
+void KeysReadable() {
+  const int fd = TerminalKeyFd();
+  if (fd < 0) {
+    return;
+  }
+  uint8_t bytes[256];
+  // Each byte read gives at most two keys, a released sequence at most 16.
+  const size_t room = (Room() > kReadReserve) ? static_cast<size_t>(Room() - kReadReserve) / 2 : 0;
+  if (room == 0) {
+    return;
+  }
+  const ssize_t n = read(fd, bytes, room < sizeof bytes ? room : sizeof bytes);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+    return;
+  }
+  if (n <= 0) {
+    // End of a pipe ends the keyboard; a terminal that reads nothing more
+    // has gone away, and its screen with it.
+    if (TerminalKeysAreTty() && TerminalScreenFd() == fd) {
+      TerminalDropScreen();
+    }
+    TerminalDropKeys();
+    return;
+  }
+  for (ssize_t i = 0; i < n; ++i) {
+    uint8_t out[kKeyDecodeMaxOut];
+    Push(out, KeyDecodeByte(&keys.decoder, bytes[i], out));
+  }
+  keys.activity += static_cast<uint32_t>(n);
+  keys.lastByteMs = HostNowMs();
+}
+
+int KeysPauseMs() {
+  if (!KeyDecoderPending(&keys.decoder)) {
+    return -1;
+  }
+  const uint64_t due = keys.lastByteMs + kEscPauseMs;
+  const uint64_t now = HostNowMs();
+  return now >= due ? 0 : static_cast<int>(due - now);
+}
+
+void KeysCheckPause() {
+  if (KeysPauseMs() == 0) {
+    uint8_t out[kKeyDecodeMaxOut];
+    Push(out, KeyDecodePause(&keys.decoder, out));
+  }
+}
+
+uint32_t KeysActivity() {
+  return keys.activity;
+}
+
+bool KeyboardAvailable() {
+  HostSafePoint();
+  if (ScreenChanged()) {
+    ScreenRender();
+  }
+  KeysCheckPause();
+  return keys.count > 0;
+}
+
+uint8_t KeyboardRead() {
+  if (keys.count == 0) {
+    return 0;
+  }
+  const uint8_t key = keys.queue[keys.head];
+  keys.head = static_cast<uint16_t>((keys.head + 1) % kQueueSize);
+  --keys.count;
+  return key;
+}
+
+bool KeyboardWait() {
+  for (;;) {
+    HostSafePoint();
+    KeysCheckPause();
+    if (keys.count > 0) {
+      return true;
+    }
+    if (Ended()) {
+      return false;
+    }
+    const int pause = KeysPauseMs();
+    HostWaitOnce(pause >= 0 ? pause : kKeyWaitSliceMs);
+  }
+}

@@ -1,0 +1,16 @@
+// Keys from the sysop's terminal (or a pipe standing for it), decoded into
+// the console's key form and queued for the keyboard service.
+#pragma once
+#include <stdint.h>
+
+// The descriptor to poll for keys; -1 when there is none, the keyboard has
+// ended or the queue has no room.
+int KeysPollFd();
+// The descriptor became readable (or reported an error or hang-up).
+void KeysReadable();
+// Milliseconds until a held sequence counts as finished (-1: none held).
+int KeysPauseMs();
+// Releases a held sequence once its pause has passed.
+void KeysCheckPause();
+// Grows with every byte read.
+uint32_t KeysActivity();

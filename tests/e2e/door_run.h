@@ -1,0 +1,110 @@
+// End-to-end runs of the built program: a scratch directory with files, the
+// program started in it with chosen words and chosen standard streams, and
+// everything it writes collected with bounded waits. A run that does not end
+// in time is killed; no wait here can hang.
+#pragma once
+#include <sys/types.h>
+#include <termios.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e/sysop_view.h"
+
+// A temporary directory, removed with everything in it at the end.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // Writes a file (relative to the directory), making its directories.
+  void Write(const std::string& name, const std::string& bytes) const;
+  // The sample configuration with its lines replaced (1-based number → text),
+  // lines ending in CR LF as the door expects.
+  void WriteConfig(const std::vector<std::pair<int, std::string>>& changes = {}) const;
+
+ private:
+  std::string path_;
+};
+
+// Where a standard stream of the program goes.
+enum class Stream {
+  kTerminal,  // the sysop's pseudo-terminal
+  kPipe,      // a pipe the test reads or writes
+  kCaller,    // one end of a socket pair: the caller's line
+  kNull,      // /dev/null
+};
+
+struct RunOptions {
+  std::vector<std::string> words;
+  Stream in = Stream::kTerminal;
+  Stream out = Stream::kTerminal;
+  Stream err = Stream::kTerminal;
+  // The pseudo-terminal is the program's controlling terminal (its /dev/tty).
+  bool controllingTerminal = true;
+  int rows = 25;
+  int cols = 80;
+};
+
+class DoorRun {
+ public:
+  DoorRun(const ScratchDir& dir, const RunOptions& options);
+  ~DoorRun();
+  DoorRun(const DoorRun&) = delete;
+  DoorRun& operator=(const DoorRun&) = delete;
+
+  // Keys at the sysop's terminal, bytes into the standard-input pipe, bytes
+  // from the caller.
+  void Type(const std::string& bytes);
+  void SendStdin(const std::string& bytes);
+  void CloseStdin();
+  void SendCaller(const std::string& bytes);
+  void Signal(int sig);
+
+  // Collects output until done() is true or timeoutMs passed; true if done.
+  bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
+  bool WaitForScreen(const std::string& utf8, int timeoutMs = 5000);
+  bool WaitForCaller(const std::string& bytes, int timeoutMs = 5000);
+  // The exit code once the program ended; -1 when it did not end in time
+  // (it is killed then), 128 + n when a signal n ended it.
+  int WaitExit(int timeoutMs = 5000);
+
+  const std::string& TerminalBytes() const { return terminal_; }
+  const std::string& StdoutBytes() const { return stdout_; }
+  const std::string& StderrBytes() const { return stderr_; }
+  const std::string& CallerBytes() const { return caller_; }
+  const SysopView& Screen() const { return *screen_; }
+  // The pseudo-terminal's mode now, and before the program started.
+  struct termios TerminalModes() const;
+  const struct termios& InitialModes() const { return initialModes_; }
+
+ private:
+  void Pump(int timeoutMs);
+  void Reap(bool block);
+
+  pid_t pid_ = -1;
+  int status_ = -1;
+  bool exited_ = false;
+  int master_ = -1;
+  int slave_ = -1;
+  int stdinPipe_ = -1;
+  int stdoutPipe_ = -1;
+  int stderrPipe_ = -1;
+  int caller_fd_ = -1;
+  std::string terminal_;
+  std::string stdout_;
+  std::string stderr_;
+  std::string caller_;
+  std::unique_ptr<SysopView> screen_;
+  struct termios initialModes_ = {};
+};
+
+// The bytes the program wrote to a terminal, checked as a terminal would
+// take them: every byte part of a glyph, of a CSI sequence, or one of CR, LF
+// and BEL. Returns a description of the first fault, or "" when there is none.
+std::string FirstForeignControl(const std::string& bytes);

@@ -1,0 +1,106 @@
+#include "e2e/sysop_view.h"
+
+#include <vterm.h>
+
+namespace {
+
+// ANSI colour index (1 red, 4 blue, ...) to PC colour (1 blue, 4 red, ...).
+constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int PcColour(const VTermColor& colour, bool isFore) {
+  if (isFore && VTERM_COLOR_IS_DEFAULT_FG(&colour)) {
+    return 7;
+  }
+  if (!isFore && VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
+    return 0;
+  }
+  if (!VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx > 15) {
+    return -1;
+  }
+  return kAnsiToPc[colour.indexed.idx & 7] + (colour.indexed.idx & 8);
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+int OnSetTermProp(VTermProp prop, VTermValue* value, void* user) {
+  if (prop == VTERM_PROP_CURSORVISIBLE) {
+    static_cast<SysopView*>(user)->SetCursorVisible(value->boolean != 0);
+  }
+  return 1;
+}
+
+const VTermScreenCallbacks kCallbacks = {
+    nullptr, nullptr, nullptr, OnSetTermProp, nullptr, nullptr, nullptr, nullptr,
+};
+
+}  // namespace
+
+SysopView::SysopView(int cols, int rows) : cols_(cols), rows_(rows) {
+  vt_ = vterm_new(rows, cols);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  state_ = vterm_obtain_state(vt_);
+  vterm_screen_set_callbacks(screen_, &kCallbacks, this);
+  vterm_screen_reset(screen_, 1);
+}
+
+SysopView::~SysopView() {
+  vterm_free(vt_);
+}
+
+void SysopView::Feed(const std::string& bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+SysopCell SysopView::CellAt(int col, int row) const {
+  if (col < 1 || col > cols_ || row < 1 || row > rows_) {
+    return SysopCell{' ', -1, -1};
+  }
+  VTermScreenCell cell;
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
+  int fore = PcColour(cell.fg, true);
+  if (cell.attrs.bold && fore >= 0 && fore < 8) {
+    fore += 8;
+  }
+  return SysopCell{cell.chars[0] == 0 ? ' ' : cell.chars[0], fore, PcColour(cell.bg, false)};
+}
+
+std::string SysopView::RowUtf8(int row) const {
+  std::string out;
+  for (int col = 1; col <= cols_; ++col) {
+    AppendUtf8(out, CellAt(col, row).ch);
+  }
+  return out;
+}
+
+bool SysopView::Contains(const std::string& utf8) const {
+  for (int row = 1; row <= rows_; ++row) {
+    if (RowUtf8(row).find(utf8) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int SysopView::CursorCol() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(state_, &pos);
+  return pos.col + 1;
+}
+
+int SysopView::CursorRow() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(state_, &pos);
+  return pos.row + 1;
+}

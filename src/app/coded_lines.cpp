@@ -99,8 +99,9 @@ void PrintBacktickLine(const Str255& line) {
     }
     uint8_t code = StrAt(line, i + 1);
     if (code != 'r') {
-      // Any other character, a bar included, is consumed with the backtick;
-      // after "`|" the characters that follow print as text.
+      // A character outside the table goes with the backtick. A bar is no
+      // exception: "`|12" changes nothing and prints "12", as configured lines
+      // written for this printer expect.
       uint8_t fore = BacktickFore(code);
       if (fore != 0) {
         SetFore(fore);

@@ -9,3 +9,11 @@ cd "$root"
 cmake --preset debug >/dev/null
 cmake --build --preset debug -j"$(nproc)"
 ctest --preset debug -j"$(nproc)"
+
+# Fuzz targets: each for a short fixed time from its committed seeds, under
+# AddressSanitizer and UndefinedBehaviorSanitizer, in a clang build of its own.
+bash "$root/scripts/install-deps.sh" clang libclang-rt-14-dev
+cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  -DVRASKO_FUZZ=ON >/dev/null
+cmake --build "$root/build-fuzz" -j"$(nproc)"
+bash "$root/tests/fuzz/run-fuzz.sh" "$root/build-fuzz" 20

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of a fuzz build for a fixed time from its committed
+# seeds (new inputs go to a scratch directory, the seeds stay as they are)
+# and prints each target's executions and coverage.
+# Usage: run-fuzz.sh BUILD_DIR SECONDS
+set -euo pipefail
+build=$1
+seconds=$2
+here=$(cd "$(dirname "$0")" && pwd)
+status=0
+for target in "$build"/tests/fuzz/*_fuzz; do
+  name=$(basename "$target")
+  scratch=$(mktemp -d)
+  log="$scratch/log"
+  if ! "$target" -max_total_time="$seconds" -max_len=2048 -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$scratch/" \
+      "$scratch" "$here/corpus/$name" >"$log" 2>&1; then
+    echo "$name: FAILED"
+    tail -40 "$log"
+    ls "$scratch"/crash-* "$scratch"/leak-* "$scratch"/timeout-* 2>/dev/null || true
+    status=1
+    continue
+  fi
+  runs=$(awk '/stat::number_of_executed_units/ {print $2}' "$log")
+  cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -1)
+  echo "$name: ${runs:-?} runs in ${seconds}s, $cov"
+  rm -rf "$scratch"
+done
+exit $status

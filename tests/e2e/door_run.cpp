@@ -237,6 +237,21 @@ void DoorRun::Signal(int sig) {
   }
 }
 
+void DoorRun::Resize(int rows, int cols) {
+  struct winsize size = {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  screen_->Resize(cols, rows);
+  ioctl(master_, TIOCSWINSZ, &size);  // the terminal's process group gets SIGWINCH
+}
+
+void DoorRun::CloseTerminal() {
+  if (master_ >= 0) {
+    close(master_);
+    master_ = -1;
+  }
+}
+
 void DoorRun::Pump(int timeoutMs) {
   struct pollfd fds[4];
   int* owners[4];

@@ -65,6 +65,9 @@ class DoorRun {
   void CloseStdin();
   void SendCaller(const std::string& bytes);
   void Signal(int sig);
+  // The sysop's terminal changes its size, or goes away (its master closed).
+  void Resize(int rows, int cols);
+  void CloseTerminal();
 
   // Collects output until done() is true or timeoutMs passed; true if done.
   bool WaitUntil(const std::function<bool()>& done, int timeoutMs);

@@ -63,9 +63,15 @@ void SysopView::Feed(const std::string& bytes) {
   vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
+void SysopView::Resize(int cols, int rows) {
+  cols_ = cols;
+  rows_ = rows;
+  vterm_set_size(vt_, rows, cols);
+}
+
 SysopCell SysopView::CellAt(int col, int row) const {
   if (col < 1 || col > cols_ || row < 1 || row > rows_) {
-    return SysopCell{' ', -1, -1};
+    return SysopCell{' ', -1, -1, false};
   }
   VTermScreenCell cell;
   vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
@@ -73,7 +79,8 @@ SysopCell SysopView::CellAt(int col, int row) const {
   if (cell.attrs.bold && fore >= 0 && fore < 8) {
     fore += 8;
   }
-  return SysopCell{cell.chars[0] == 0 ? ' ' : cell.chars[0], fore, PcColour(cell.bg, false)};
+  return SysopCell{cell.chars[0] == 0 ? ' ' : cell.chars[0], fore, PcColour(cell.bg, false),
+                   cell.attrs.blink != 0};
 }
 
 std::string SysopView::RowUtf8(int row) const {

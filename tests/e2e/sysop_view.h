@@ -13,6 +13,7 @@ struct SysopCell {
   uint32_t ch;  // Unicode; an empty cell reads as a blank
   int fore;     // PC colour 0-15, -1 when the cell holds no such colour
   int back;     // PC colour 0-7, likewise
+  bool blink;
 };
 
 class SysopView {
@@ -23,6 +24,7 @@ class SysopView {
   SysopView& operator=(const SysopView&) = delete;
 
   void Feed(const std::string& bytes);
+  void Resize(int cols, int rows);
   // 1-based; off the screen reads as a blank with no colours.
   SysopCell CellAt(int col, int row) const;
   std::string RowUtf8(int row) const;

@@ -6,8 +6,10 @@
 // signal's number, as shells report it: 143 for SIGTERM, 130 for SIGINT
 // (Ctrl-C in local mode), 129 for a hang-up of the sysop's terminal in local
 // mode. In remote mode a hang-up (SIGHUP) is a lost carrier: the door ends
-// with its own message and 0. A second request, or one that comes while the
-// door is already ending, ends the process at once with its code.
+// with its own message and 0; but with the sysop's view (/S) on the
+// controlling terminal a hang-up is that terminal's, and only the view ends.
+// A second request, or one that comes while the door is already ending, ends
+// the process at once with its code.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -39,6 +41,7 @@ constinit ProcessState process = {0, nullptr, 0, {-1, -1}};
 // Written by the signal handlers.
 volatile sig_atomic_t endRequest = 0;  // the signal that asked the door to end
 volatile sig_atomic_t hungUp = 0;
+volatile sig_atomic_t viewHungUp = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t halting = 0;
 
@@ -64,8 +67,12 @@ void OnEndRequest(int sig) {
 }
 
 void OnHangUp(int) {
-  CallerLineHangUp();
-  hungUp = 1;
+  if (TerminalViewOnControllingTerminal()) {
+    viewHungUp = 1;  // the sysop's terminal went away; the caller is still there
+  } else {
+    CallerLineHangUp();
+    hungUp = 1;
+  }
   Wake();
 }
 
@@ -180,6 +187,11 @@ void HostSafePoint() {
   if (hungUp != 0 && TerminalAttached() && TerminalLocal()) {
     // Locally there is no carrier to test: the terminal was the caller's side.
     Halt(kSignalBase + SIGHUP);
+  }
+  if (viewHungUp != 0) {
+    viewHungUp = 0;
+    TerminalDropScreen();
+    TerminalDropKeys();
   }
   if (resized != 0) {
     resized = 0;

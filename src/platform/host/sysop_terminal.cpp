@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -32,6 +33,8 @@ struct TerminalState {
 };
 
 constinit TerminalState term = {false, false, -1, -1, false, {}, {}, 0};
+// Read by the hang-up handler.
+volatile sig_atomic_t viewOnControllingTerminal = 0;
 
 // A terminal another job of the session holds is not ours to take over.
 bool OwnsTerminal(int fd) {
@@ -123,6 +126,7 @@ void AttachRemote() {
   term.screenFd = fd;
   term.keyFd = fd;
   term.keysTty = true;
+  viewOnControllingTerminal = 1;
 }
 
 }  // namespace
@@ -160,6 +164,9 @@ void TerminalAttach(bool localMode) {
 
 bool TerminalAttached() {
   return term.attached;
+}
+bool TerminalViewOnControllingTerminal() {
+  return viewOnControllingTerminal != 0;
 }
 bool TerminalLocal() {
   return term.local;

@@ -11,6 +11,9 @@
 void TerminalAttach(bool localMode);
 bool TerminalAttached();
 bool TerminalLocal();
+// The remote sysop's view is on the controlling terminal, so a hang-up
+// (SIGHUP) is that terminal's, not the caller's. Async-signal-safe.
+bool TerminalViewOnControllingTerminal();
 
 // -1 when there is none (or it went away).
 int TerminalScreenFd();

@@ -1,0 +1,103 @@
+#include "e2e/page_fixture.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/host/cp437.h"
+
+namespace {
+
+bool ReadHexRow(const std::string& line, int cols, std::vector<int>* row) {
+  if (static_cast<int>(line.size()) != cols * 2) {
+    return false;
+  }
+  for (int c = 0; c < cols; ++c) {
+    row->push_back(std::stoi(line.substr(static_cast<size_t>(c) * 2, 2), nullptr, 16));
+  }
+  return true;
+}
+
+bool CellMatches(const SysopCell& cell, int ch, int attr) {
+  return cell.ch == Cp437ToUnicode(static_cast<uint8_t>(ch)) && cell.fore == (attr & 0x0F) &&
+         cell.back == ((attr >> 4) & 0x07) && cell.blink == ((attr & 0x80) != 0);
+}
+
+std::string Describe(const SysopCell& cell) {
+  std::ostringstream s;
+  s << "U+" << std::hex << cell.ch << std::dec << " fore " << cell.fore << " back " << cell.back
+    << (cell.blink ? " blinking" : "");
+  return s.str();
+}
+
+}  // namespace
+
+bool LoadPageFixture(const std::string& path, PageFixture* page) {
+  std::ifstream in(path);
+  std::string line;
+  std::vector<std::vector<int>>* grid = nullptr;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') {
+      continue;
+    }
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    if (word == "page") {
+      words >> page->cols >> page->rows;
+    } else if (word == "cursor") {
+      int col = 0;
+      int row = 0;
+      words >> col >> row;
+      page->cursors.emplace_back(col, row);
+    } else if (word == "spinner") {
+      std::string attr;
+      words >> page->spinnerCol >> page->spinnerRow >> attr;
+      page->spinnerAttr = std::stoi(attr, nullptr, 16);
+    } else if (word == "chars") {
+      grid = &page->chars;
+    } else if (word == "attrs") {
+      grid = &page->attrs;
+    } else if (grid != nullptr) {
+      grid->emplace_back();
+      if (!ReadHexRow(word, page->cols, &grid->back())) {
+        return false;
+      }
+    } else {
+      return false;
+    }
+  }
+  return page->cols > 0 && static_cast<int>(page->chars.size()) == page->rows &&
+         static_cast<int>(page->attrs.size()) == page->rows;
+}
+
+std::string PageDifference(const PageFixture& page, const SysopView& view) {
+  for (int row = 1; row <= page.rows; ++row) {
+    for (int col = 1; col <= page.cols; ++col) {
+      const int ch = page.chars[static_cast<size_t>(row - 1)][static_cast<size_t>(col - 1)];
+      const int attr = page.attrs[static_cast<size_t>(row - 1)][static_cast<size_t>(col - 1)];
+      const SysopCell cell = view.CellAt(col, row);
+      if (CellMatches(cell, ch, attr)) {
+        continue;
+      }
+      if (col == page.spinnerCol && row == page.spinnerRow) {
+        bool spun = false;
+        for (int glyph : {'\\', '|', '/', '-'}) {
+          spun = spun || CellMatches(cell, glyph, page.spinnerAttr);
+        }
+        if (spun) {
+          continue;
+        }
+      }
+      std::ostringstream s;
+      s << "cell " << col << "," << row << ": shows " << Describe(cell) << ", expected CP437 " << ch
+        << " in attribute " << std::hex << attr << "\nrow: " << view.RowUtf8(row);
+      return s.str();
+    }
+  }
+  for (const auto& [col, row] : page.cursors) {
+    if (view.CursorCol() == col && view.CursorRow() == row) {
+      return "";
+    }
+  }
+  return "cursor at " + std::to_string(view.CursorCol()) + "," + std::to_string(view.CursorRow());
+}

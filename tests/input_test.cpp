@@ -1,0 +1,240 @@
+// Waiting for a key: GetKey's polling turn, the sysop keys, the held-back scan
+// code, the spinner, and the ends on carrier loss and inactivity.
+#include "doorkit/input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door_fixture.h"
+#include "doorkit/door_state.h"
+#include "doorkit/output.h"
+#include "platform/gate.h"
+#include "sim/sim.h"
+
+namespace {
+
+const std::string kEsc = "\x1b";
+const std::string kAltC("\0\x2e", 2);
+const std::string kAltH("\0\x23", 2);
+const char kHungUp[] = "User Hung up!  Returning to BBS!";
+
+class Input : public door::DoorTest {
+ protected:
+  // GetKey on the simulated PC; -1 when the process ended instead.
+  static int Key() {
+    int key = -1;
+    sim::RunUntilHalt([&key] { key = GetKey(); });
+    return key;
+  }
+};
+
+struct KeyCase {
+  const char* name;
+  bool remote;
+  std::string local;
+  std::string caller;
+  std::vector<int> keys;
+  std::vector<bool> fromCaller;
+};
+
+TEST_F(Input, GetKeyGivesKeysInTheFormEachSideSends) {
+  const KeyCase cases[] = {
+      {"local keys in order", false, "ab", "", {'a', 'b'}, {false, false}},
+      {"F1: zero, then its scan code",
+       false,
+       std::string("\0\x3b", 2),
+       "",
+       {0, 59},
+       {false, false}},
+      {"ALT-H is not returned", false, kAltH + "y", "", {'y'}, {false}},
+      {"a zero with nothing behind it", false, std::string(1, '\0'), "", {0}, {false}},
+      {"the caller's bytes as received",
+       true,
+       "",
+       std::string("\0\x3b\xff", 3),
+       {0, 59, 255},
+       {true, true, true}},
+      {"the caller's character first, the local key kept",
+       true,
+       "l",
+       "r",
+       {'r', 'l'},
+       {true, false}},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Reset();
+    ASSERT_TRUE(c.remote ? door::StartRemote() : door::StartLocal());
+    sim::PushKeys(c.local);
+    sim::PushRemote(c.caller);
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      EXPECT_EQ(Key(), c.keys[i]) << "key " << i;
+      EXPECT_EQ(DoorState.KeyFromRemote, c.fromCaller[i]) << "key " << i;
+    }
+  }
+}
+
+TEST_F(Input, HeldBackScanCodeComesAtOnceWithoutCarrierTestOrIdleRestart) {
+  ASSERT_TRUE(door::StartRemote());
+  sim::PushKeys(std::string("\0\x3b", 2));
+  ASSERT_EQ(Key(), 0);
+  const int32_t idleBase = DoorState.IdleBase;
+  sim::AdvanceMs(5000);
+  sim::ClearGateLog();
+  const uint32_t before = sim::NowMs();
+  EXPECT_EQ(Key(), 59);
+  EXPECT_EQ(sim::NowMs(), before);
+  EXPECT_EQ(door::FossilCalls(), 0);
+  EXPECT_EQ(DoorState.IdleBase, idleBase);
+}
+
+TEST_F(Input, AltCRunsTheChatAndTheSameWaitGoesOnToTheNextKey) {
+  ASSERT_TRUE(door::StartLocal());
+  sim::PushKeys(kAltC + "hi" + kEsc + "z");
+  EXPECT_EQ(Key(), 'z');
+  EXPECT_FALSE(DoorState.InChat);
+  EXPECT_FALSE(DoorState.ChatEndRequest);
+  std::string page;
+  for (int row = 1; row <= 24; ++row) {
+    page += sim::RowText(row) + "\n";
+  }
+  EXPECT_NE(page.find("You are now in CHAT, ALT-C quits"), std::string::npos);
+  EXPECT_NE(page.find("hi"), std::string::npos);
+  EXPECT_NE(page.find("Chat with ya later.."), std::string::npos);
+}
+
+TEST_F(Input, AltCInsideTheChatRequestsItsEndWithAZero) {
+  ASSERT_TRUE(door::StartLocal());
+  DoorState.InChat = true;
+  sim::PushKeys(kAltC + "q");
+  EXPECT_EQ(Key(), 0);
+  EXPECT_TRUE(DoorState.ChatEndRequest);
+  EXPECT_FALSE(DoorState.KeyPending);
+}
+
+TEST_F(Input, AltHLowersDtrPausesASecondAndWaitsOn) {
+  ASSERT_TRUE(door::StartRemote());
+  sim::SetDtrDropsCarrier(false);
+  sim::PushKeys(kAltH + "y");
+  sim::ClearGateLog();
+  const uint32_t before = sim::NowMs();
+  EXPECT_EQ(Key(), 'y');
+  EXPECT_GE(sim::NowMs() - before, 1000u);
+  int dtrCalls = 0;
+  for (const sim::GateCall& call : sim::GateLog()) {
+    dtrCalls += call.number == 0x14 && call.in.ax == 0x0600 ? 1 : 0;
+  }
+  EXPECT_EQ(dtrCalls, 1);
+}
+
+TEST_F(Input, AltHWhoseModemHangsUpEndsTheDoorOnTheNextTurn) {
+  ASSERT_TRUE(door::StartRemote());
+  sim::PushKeys(kAltH + "y");
+  EXPECT_EQ(sim::RunUntilHalt([] { GetKey(); }), 0);
+  EXPECT_EQ(sim::PlainLines().back(), kHungUp);
+}
+
+TEST_F(Input, LocalModeMakesNoFossilCallAndStillPausesForAltH) {
+  ASSERT_TRUE(door::StartLocal());
+  sim::PushKeys("a" + kAltH + "b");
+  sim::ClearGateLog();
+  const uint32_t before = sim::NowMs();
+  EXPECT_EQ(Key(), 'a');
+  EXPECT_EQ(Key(), 'b');
+  EXPECT_GE(sim::NowMs() - before, 1000u);
+  EXPECT_EQ(door::FossilCalls(), 0);
+  EXPECT_FALSE(DoorState.KeyFromRemote);
+}
+
+TEST_F(Input, LostCarrierEndsTheWaitWithTheHangUpLineOnTheLocalConsoleOnly) {
+  ASSERT_TRUE(door::StartRemote());
+  const uint32_t dropAt = sim::NowMs() + 500;
+  sim::DropCarrierAt(dropAt);
+  sim::ClearTransmitted();
+  EXPECT_EQ(sim::RunUntilHalt([] { GetKey(); }), 0);
+  EXPECT_LE(sim::NowMs() - dropAt, 2u);
+  EXPECT_EQ(sim::PlainLines().back(), kHungUp);
+  EXPECT_EQ(sim::Transmitted(), "");
+}
+
+// A caller who hangs up before the prompt stops the spinner, and the wait
+// that follows ends the door, long before the idle limit.
+TEST_F(Input, LostCarrierStopsTheSpinnerAndEndsTheDoorAtOnce) {
+  ASSERT_TRUE(door::StartRemote());
+  const uint32_t dropAt = sim::NowMs() + 1000;
+  sim::DropCarrierAt(dropAt);
+  EXPECT_EQ(sim::RunUntilHalt([] {
+              SpinWait(54, 23, 14, 0, 60);
+              GetKey();
+            }),
+            0);
+  EXPECT_LE(sim::NowMs() - dropAt, 62u);
+  EXPECT_EQ(sim::PlainLines().back(), kHungUp);
+}
+
+// The idle limit counts from the start of each wait, whatever came before.
+TEST_F(Input, EachWaitGetsTheWholeIdleLimitFromItsStart) {
+  struct Wait {
+    const char* name;
+    void (*run)();
+  };
+  const Wait waits[] = {
+      {"GetKey", [] { GetKey(); }},
+      {"SpinWait", [] { SpinWait(54, 23, 14, 0, 60); }},
+  };
+  for (const Wait& wait : waits) {
+    SCOPED_TRACE(wait.name);
+    sim::Reset();
+    ASSERT_TRUE(door::StartLocal());
+    sim::AdvanceMs(400000);  // idle since start-up: longer than the limit
+    const uint32_t start = sim::NowMs();
+    EXPECT_EQ(sim::RunUntilHalt(wait.run), 0);
+    const uint32_t waited = sim::NowMs() - start;
+    EXPECT_GE(waited, 299000u);
+    EXPECT_LE(waited, 300100u);
+  }
+}
+
+TEST_F(Input, EveryThousandTurnsGiveUpATimeSliceAndRefreshTheStatusLine) {
+  sim::ScriptInterrupt(0x21, 0x2B, [](Registers& regs) { regs.ax &= 0xFF00; });  // DESQview
+  ASSERT_TRUE(door::StartLocal());
+  int slices = 0;
+  sim::ScriptInterrupt(0x15, 0x10, [&slices](Registers&) { ++slices; });
+  DoorState.PollCount = 0;
+  // One turn costs a millisecond: the key comes in turn 2500.
+  sim::PushKeysAt(sim::NowMs() + 2500, "k");
+  EXPECT_EQ(Key(), 'k');
+  // Two refreshes, each a slice of its own and one from the status line.
+  EXPECT_EQ(slices, 4);
+  EXPECT_EQ(DoorState.PollCount, 500);
+}
+
+TEST_F(Input, SpinnerTurnsBackslashBarSlashHyphenOnItsCellUntilAKeyWaits) {
+  ASSERT_TRUE(door::StartRemote());
+  SetColours(7, 0);
+  sim::ClearTransmitted();
+  sim::PushRemote("k", sim::NowMs() + 270);
+  ASSERT_EQ(sim::RunUntilHalt([] { SpinWait(54, 23, 14, 0, 60); }), -1);
+  EXPECT_EQ(sim::Transmitted(), kEsc + "[1;33m" + kEsc + "[40m" + kEsc + "[23;54H" +
+                                    "\\\b|\b/\b-\b\\\b" + "\b" + kEsc + "[0;37m" + kEsc + "[40m");
+  EXPECT_EQ(sim::CharAt(54, 23), '\\');
+  EXPECT_EQ(sim::CursorCol(), 53);
+  EXPECT_EQ(DoorState.CurFore, 7);
+}
+
+TEST_F(Input, SpinnerDrawsNothingWhenAKeyAlreadyWaits) {
+  ASSERT_TRUE(door::StartRemote());
+  SetColours(7, 0);
+  sim::ClearTransmitted();
+  sim::PushKeys("k");
+  ASSERT_EQ(sim::RunUntilHalt([] { SpinWait(54, 23, 14, 0, 60); }), -1);
+  EXPECT_EQ(sim::Transmitted(), kEsc + "[1;33m" + kEsc + "[40m" + kEsc + "[23;54H" + "\b" + kEsc +
+                                    "[0;37m" + kEsc + "[40m");
+  EXPECT_EQ(sim::CharAt(54, 23), ' ');
+  EXPECT_EQ(sim::CursorCol(), 53);
+  EXPECT_EQ(sim::CursorRow(), 23);
+}
+
+}  // namespace

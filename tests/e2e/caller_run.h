@@ -1,0 +1,56 @@
+// A remote run of the built program as a board starts it: the caller on
+// standard input and output (a socket pair, or a pseudo-terminal that is the
+// program's controlling terminal), standard error to a pipe, no sysop
+// terminal. Every wait is bounded; a run that does not end in time is killed.
+#pragma once
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/door_run.h"
+
+enum class CallerLineKind { kSocket, kPty };
+
+class CallerRun {
+ public:
+  CallerRun(const ScratchDir& dir, const std::vector<std::string>& words, CallerLineKind kind);
+  ~CallerRun();
+  CallerRun(const CallerRun&) = delete;
+  CallerRun& operator=(const CallerRun&) = delete;
+
+  // Bytes from the caller, reading the door's output meanwhile so neither
+  // side can block the other; stops early when the line is gone.
+  void Send(const std::string& bytes, int timeoutMs = 10000);
+  // The caller's side goes away: the socket is closed, or the board closes
+  // the pseudo-terminal's master (the program gets SIGHUP, then end of file).
+  void HangUp();
+  // The caller sends no more (end of file for the door) but goes on reading.
+  void StopSending();
+
+  // Collects output until the caller has received bytes, or the time passed.
+  bool WaitForCaller(const std::string& bytes, int timeoutMs = 5000);
+  // The exit code; -1 when the program did not end in time (it is killed).
+  int WaitExit(int timeoutMs = 5000);
+
+  const std::string& CallerBytes() const { return caller_; }
+  const std::string& StderrBytes() const { return stderr_; }
+  // The pseudo-terminal's modes now and before the program started.
+  struct termios LineModes() const;
+  const struct termios& InitialModes() const { return initialModes_; }
+
+ private:
+  void Pump(int timeoutMs);
+  void Reap(bool block);
+
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int status_ = -1;
+  int line_ = -1;  // the caller's end: socket or pseudo-terminal master
+  int slave_ = -1;
+  int stderr_fd_ = -1;
+  std::string caller_;
+  std::string stderr_;
+  struct termios initialModes_ = {};
+};

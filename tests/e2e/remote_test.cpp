@@ -1,0 +1,235 @@
+// Remote runs of the built program: the caller on a socket pair or a
+// pseudo-terminal, as boards hand the door its caller.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/caller_run.h"
+#include "e2e/door_run.h"
+#include "e2e/page_fixture.h"
+#include "oracle/vterm_screen.h"
+#include "platform/host/cp437.h"
+
+namespace {
+
+// A DOOR.SYS or DORINFOn.DEF: line number (1-based) to text, CR LF ends.
+std::string DropFile(int lines, const std::vector<std::pair<int, std::string>>& set) {
+  std::vector<std::string> text(static_cast<size_t>(lines));
+  for (const auto& [number, line] : set) {
+    text[static_cast<size_t>(number - 1)] = line;
+  }
+  std::string out;
+  for (const std::string& line : text) {
+    out += line + "\r\n";
+  }
+  return out;
+}
+
+const std::string kDoorSys =
+    DropFile(20, {{1, "COM1:"}, {5, "19200"}, {10, "Joe Caller"}, {19, "45"}, {20, "GR"}});
+
+const std::string kFinalBytes = "\x1b[2J\x1b[0m";
+
+PageFixture AdoptPage() {
+  PageFixture page;
+  EXPECT_TRUE(LoadPageFixture(std::string(VRASKO_FIXTURES) + "/pages/adopt.page", &page));
+  return page;
+}
+
+// Where the caller's screen differs from the page: every character, the
+// background of every cell and the foreground of every visible one. The
+// spinner's cell may hold any of its glyphs.
+std::string Differences(const PageFixture& page, const CallerScreen& screen) {
+  static constexpr uint32_t kSpinner[] = {'\\', '|', '/', '-'};
+  std::ostringstream out;
+  int shown = 0;
+  for (size_t r = 0; r < page.chars.size(); ++r) {
+    for (size_t c = 0; c < page.chars[r].size(); ++c) {
+      const int col = static_cast<int>(c) + 1;
+      const int row = static_cast<int>(r) + 1;
+      const CallerCell cell = screen.CellAt(col, row);
+      if (col == page.spinnerCol && row == page.spinnerRow &&
+          std::find(std::begin(kSpinner), std::end(kSpinner), cell.ch) != std::end(kSpinner)) {
+        continue;
+      }
+      const uint32_t want = Cp437ToUnicode(static_cast<uint8_t>(page.chars[r][c]));
+      const int fore = page.attrs[r][c] & 0x0F;
+      const int back = (page.attrs[r][c] >> 4) & 0x07;
+      const bool visible = want != ' ';
+      if (cell.ch != want || cell.back != back || (visible && cell.fore != fore)) {
+        if (shown++ < 5) {
+          out << "(" << col << "," << row << ") has U+" << std::hex << cell.ch << " " << std::dec
+              << cell.fore << "/" << cell.back << ", page U+" << std::hex << want << " " << std::dec
+              << fore << "/" << back << "; ";
+        }
+      }
+    }
+  }
+  if (shown > 0) {
+    out << shown << " cells differ";
+  }
+  return out.str();
+}
+
+std::string RandomBytes(size_t n) {
+  std::mt19937 gen(20260401);
+  std::string bytes(n, '\0');
+  for (char& b : bytes) {
+    b = static_cast<char>(gen() & 0xFF);
+  }
+  return bytes;
+}
+
+class RemoteCaller : public ::testing::TestWithParam<CallerLineKind> {
+ protected:
+  void SetUp() override {
+    dir_.WriteConfig({{6, "0"}});
+    dir_.Write("node1/door.sys", kDoorSys);
+  }
+  std::vector<std::string> Words() const {
+    return {"MyDoor", "ADOPT", "/D" + dir_.Path() + "/node1"};
+  }
+
+  ScratchDir dir_;
+};
+
+TEST_P(RemoteCaller, GetsTheWholeAdoptScreenAndItsKeyEndsTheRun) {
+  CallerRun run(dir_, Words(), GetParam());
+  ASSERT_TRUE(run.WaitForCaller("To continue")) << run.StderrBytes();
+  CallerScreen screen;
+  screen.Feed(run.CallerBytes());
+  EXPECT_EQ(Differences(AdoptPage(), screen), "");
+
+  run.Send("\r");
+  EXPECT_EQ(run.WaitExit(), 0) << run.StderrBytes();
+  const std::string& bytes = run.CallerBytes();
+  ASSERT_GE(bytes.size(), kFinalBytes.size());
+  EXPECT_EQ(bytes.substr(bytes.size() - kFinalBytes.size()), kFinalBytes);
+  EXPECT_EQ(bytes.find("Joe Caller"), std::string::npos);  // the status line is the sysop's
+  if (GetParam() == CallerLineKind::kPty) {
+    const struct termios after = run.LineModes();
+    EXPECT_EQ(after.c_lflag, run.InitialModes().c_lflag);
+    EXPECT_EQ(after.c_iflag, run.InitialModes().c_iflag);
+    EXPECT_EQ(after.c_oflag, run.InitialModes().c_oflag);
+    EXPECT_EQ(after.c_cflag, run.InitialModes().c_cflag);
+  }
+}
+
+TEST_P(RemoteCaller, AFloodOfRandomBytesNeverBreaksTheDoor) {
+  dir_.WriteConfig({{6, "10"}});  // a bar of about a second to flood
+  CallerRun run(dir_, Words(), GetParam());
+  ASSERT_TRUE(run.WaitForCaller("Waiting: ")) << run.StderrBytes();
+  run.Send(RandomBytes(1 << 20));  // through the bar and into the prompt
+  EXPECT_EQ(run.WaitExit(), 0) << run.StderrBytes();
+  const std::string& bytes = run.CallerBytes();
+  EXPECT_NE(bytes.find("To continue"), std::string::npos);
+  ASSERT_GE(bytes.size(), kFinalBytes.size());
+  EXPECT_EQ(bytes.substr(bytes.size() - kFinalBytes.size()), kFinalBytes);
+  for (const char* localOnly : {"Joe Caller", "Time Left", "Hung up", "Runtime error"}) {
+    EXPECT_EQ(bytes.find(localOnly), std::string::npos) << localOnly;
+  }
+  EXPECT_EQ(run.StderrBytes(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RemoteCaller,
+                         ::testing::Values(CallerLineKind::kSocket, CallerLineKind::kPty),
+                         [](const auto& param) {
+                           return param.param == CallerLineKind::kSocket ? "Socket" : "Pty";
+                         });
+
+// ---- hang-ups during the bar
+
+enum class HangUp { kCallerClosesSocket, kCallerShutsSocket, kBoardClosesPty };
+
+class RemoteHangUp : public ::testing::TestWithParam<HangUp> {};
+
+TEST_P(RemoteHangUp, EndsTheDoorAtOnceWithTheSysopsLineOnly) {
+  ScratchDir dir;
+  dir.WriteConfig({{6, "100"}});  // ten seconds of bar
+  dir.Write("node1/door.sys", kDoorSys);
+  const HangUp how = GetParam();
+  CallerRun run(dir, {"MyDoor", "ADOPT", "/D" + dir.Path() + "/node1"},
+                how == HangUp::kBoardClosesPty ? CallerLineKind::kPty : CallerLineKind::kSocket);
+  ASSERT_TRUE(run.WaitForCaller("Waiting: ")) << run.StderrBytes();
+  if (how == HangUp::kCallerShutsSocket) {
+    run.StopSending();  // the caller still reads: nothing more may come
+  } else {
+    run.HangUp();
+  }
+  EXPECT_EQ(run.WaitExit(4000), 0);  // well before the bar's end
+  EXPECT_NE(run.StderrBytes().find("User Hung up!  Returning to BBS!"), std::string::npos)
+      << run.StderrBytes();
+  const std::string& bytes = run.CallerBytes();
+  EXPECT_EQ(bytes.find("To continue"), std::string::npos);
+  EXPECT_EQ(bytes.find("Hung up"), std::string::npos);
+  EXPECT_EQ(bytes.find("\x1b[0m"), std::string::npos);  // no reset for a caller who left
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RemoteHangUp,
+                         ::testing::Values(HangUp::kCallerClosesSocket, HangUp::kCallerShutsSocket,
+                                           HangUp::kBoardClosesPty),
+                         [](const auto& param) {
+                           switch (param.param) {
+                             case HangUp::kCallerClosesSocket:
+                               return "CallerClosesSocket";
+                             case HangUp::kCallerShutsSocket:
+                               return "CallerShutsSocket";
+                             default:
+                               return "BoardClosesPty";
+                           }
+                         });
+
+// ---- drop files and a missing line
+
+struct DropCase {
+  const char* name;
+  const char* kind;  // configuration line 3
+  const char* file;
+  std::string bytes;
+};
+
+TEST(RemoteStart, FindsALowerCaseDropFileInALinuxDirectory) {
+  const DropCase cases[] = {
+      {"DOOR.SYS", "DOOR.SYS", "door.sys", kDoorSys},
+      {"DORINFO1.DEF", "DORINFO.DEF", "dorinfo1.def",
+       DropFile(12, {{4, "COM1"},
+                     {5, "19200 BAUD,N,8,1"},
+                     {7, "Joe"},
+                     {8, "Caller"},
+                     {10, "1"},
+                     {12, "45"}})},
+  };
+  for (const DropCase& c : cases) {
+    ScratchDir dir;
+    dir.WriteConfig({{3, c.kind}, {6, "0"}});
+    dir.Write(std::string("Node1/") + c.file, c.bytes);
+    CallerRun run(dir, {"MyDoor", "ADOPT", "/D" + dir.Path() + "/Node1", "/N1"},
+                  CallerLineKind::kSocket);
+    ASSERT_TRUE(run.WaitForCaller("To continue")) << c.name << ": " << run.StderrBytes();
+    run.Send("\r");
+    EXPECT_EQ(run.WaitExit(), 0) << c.name;
+  }
+}
+
+TEST(RemoteStart, WithStandardInputOnDevNullThereIsNoDriver) {
+  ScratchDir dir;
+  dir.WriteConfig({{6, "0"}});
+  dir.Write("DOOR.SYS", kDoorSys);
+  RunOptions options;
+  options.words = {"MyDoor", "ADOPT"};
+  options.in = Stream::kNull;
+  options.out = Stream::kPipe;
+  options.err = Stream::kPipe;
+  DoorRun run(dir, options);
+  EXPECT_EQ(run.WaitExit(), 1);
+  EXPECT_NE(run.StderrBytes().find("You need a FOSSIL DRIVER to run this DOOR!"), std::string::npos)
+      << run.StderrBytes();
+  EXPECT_EQ(run.StdoutBytes(), "");
+}
+
+}  // namespace

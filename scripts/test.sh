@@ -17,3 +17,7 @@ cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUIL
   -DVRASKO_FUZZ=ON >/dev/null
 cmake --build "$root/build-fuzz" -j"$(nproc)"
 bash "$root/tests/fuzz/run-fuzz.sh" "$root/build-fuzz" 20
+
+# The MS-DOS build (build-dos/VRASKO.EXE) in DOSBox: the help and the start-up
+# errors with their exit codes, and the local pages against the expected pages.
+bash "$root/tests/dos/run-dos-tests.sh"

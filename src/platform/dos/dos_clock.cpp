@@ -1,0 +1,49 @@
+// The time of day from DOS, and waits through the BIOS.
+#include "platform/clock.h"
+#include "platform/dos/real_mode.h"
+#include "platform/gate.h"
+
+namespace {
+
+// Ticks are 54.9 ms; the fallback wait rounds up to whole ticks.
+constexpr uint32_t kMsPerTickTimes10 = 549;
+
+// The BIOS tick counter, when the BIOS has no microsecond wait (or is busy
+// with another one). The counter returns to 0 at midnight.
+void TickWait(uint16_t ms) {
+  const uint32_t ticks = (uint32_t{ms} * 10 + kMsPerTickTimes10 - 1) / kMsPerTickTimes10;
+  const uint32_t start = BiosTicks();
+  for (;;) {
+    const uint32_t now = BiosTicks();
+    const uint32_t passed = now >= start ? now - start : now + kTicksPerDay - start;
+    if (passed >= ticks) {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+TimeOfDay GetTimeOfDay() {
+  RealRegs r = RealCall(0x2C00);
+  RealInt<0x21>(&r);
+  return TimeOfDay{HighByte(r.cx), LowByte(r.cx), HighByte(r.dx), LowByte(r.dx)};
+}
+
+void DelayMs(uint16_t ms) {
+  if (ms == 0) {
+    return;
+  }
+  const uint32_t us = uint32_t{ms} * 1000;
+  RealRegs r = RealCall(0x8600);
+  r.cx = static_cast<uint16_t>(us >> 16);
+  r.dx = static_cast<uint16_t>(us & 0xFFFF);
+  RealInt<0x15>(&r);
+  if (r.carry) {
+    TickWait(ms);
+  }
+}
+
+// The kit gives slices to the multitaskers it knows; plain DOS has nobody to
+// give them to.
+void IdleSlice() {}

@@ -162,11 +162,15 @@ TEST_F(Fossil, LineControlCallsCarryTheirFunctionAndPort) {
   }
 }
 
-TEST_F(Fossil, LowerDtrWithoutAnOpenPortTouchesNothing) {
+TEST_F(Fossil, LowerDtrIsCalledEvenWithoutAnOpenPort) {
+  // After a local log-in the port is -1: the call reaches the driver with
+  // port FFFFh, which no driver serves.
   DoorState.PortOpen = false;
+  DoorState.ComPort = -1;
   FossilLowerDtr();
-  EXPECT_TRUE(sim::GateLog().empty());
-  EXPECT_TRUE(FossilCarrier());
+  ASSERT_EQ(sim::GateLog().size(), 1u);
+  EXPECT_EQ(sim::GateLog()[0].in.ax, 0x0600);
+  EXPECT_EQ(sim::GateLog()[0].in.dx, 0xFFFF);
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST_F(Input, AltHWhoseModemHangsUpEndsTheDoorOnTheNextTurn) {
   EXPECT_EQ(sim::PlainLines().back(), kHungUp);
 }
 
-TEST_F(Input, LocalModeMakesNoFossilCallAndStillPausesForAltH) {
+TEST_F(Input, LocalModeMakesOnlyAltHsFossilCallAndPauses) {
   ASSERT_TRUE(door::StartLocal());
   sim::PushKeys("a" + kAltH + "b");
   sim::ClearGateLog();
@@ -144,7 +144,12 @@ TEST_F(Input, LocalModeMakesNoFossilCallAndStillPausesForAltH) {
   EXPECT_EQ(Key(), 'a');
   EXPECT_EQ(Key(), 'b');
   EXPECT_GE(sim::NowMs() - before, 1000u);
-  EXPECT_EQ(door::FossilCalls(), 0);
+  ASSERT_EQ(door::FossilCalls(), 1);
+  for (const sim::GateCall& call : sim::GateLog()) {
+    if (call.number == 0x14) {
+      EXPECT_EQ(call.in.ax, 0x0600);
+    }
+  }
   EXPECT_FALSE(DoorState.KeyFromRemote);
 }
 

@@ -89,12 +89,9 @@ bool FossilGetIfReady(uint8_t* ch) {
 }
 
 void FossilLowerDtr() {
-  // The sysop's hang-up key reaches here in local mode too; with no port
-  // opened the driver must not be touched (on Linux the "line" would then be
-  // the sysop's own terminal).
-  if (!DoorState.PortOpen) {
-    return;
-  }
+  // The sysop's hang-up key reaches here in local mode too, with no port
+  // opened: the driver then has nothing to act on (port FFFFh on DOS; the
+  // Linux line ignores it until it was initialised), so the call is harmless.
   FossilCall(0x06, 0);
 }
 

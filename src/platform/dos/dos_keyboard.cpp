@@ -31,7 +31,8 @@ bool BiosKeyReady() {
   return !r.zero;
 }
 
-// Blocks in the BIOS until a key comes; AL the character, AH the scan code.
+// The next key, waiting in the BIOS if none is there; AL the character, AH
+// the scan code.
 uint16_t BiosReadKey() {
   RealRegs r = RealCall(0x0000);
   RealInt<0x16>(&r);
@@ -62,6 +63,8 @@ uint8_t KeyboardRead() {
 
 // The BIOS keyboard never ends.
 bool KeyboardWait() {
+  while (!keys.scanPending && !BiosKeyReady()) {
+  }
   return true;
 }
 

@@ -92,6 +92,15 @@ TEST_F(LocalRun, AltCOpensTheChatAndEscEndsIt) {
   EXPECT_EQ(run->WaitExit(), 0);
 }
 
+TEST_F(LocalRun, AltHLeavesTheSysopsTerminalInPlace) {
+  auto run = Start();
+  ReachThePrompt(*run);
+  run->Type("\x1bh");  // the hang-up key: in local mode there is no line to drop
+  run->Type("\r");
+  EXPECT_EQ(run->WaitExit(), 0);  // the Enter after the pause still ends the run
+  EXPECT_TRUE(SameModes(run->TerminalModes(), run->InitialModes()));
+}
+
 TEST_F(LocalRun, ControlBytesInAConfiguredLineNeverReachTheTerminal) {
   dir_.WriteConfig({{6, "0"}, {8, Bytes("\x1b]0;title\x07 \x1b[2J A\x01\x9b\0Z")}});
   auto run = Start();

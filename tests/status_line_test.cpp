@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "door_fixture.h"
 #include "doorkit/door_state.h"
 #include "platform/video.h"
 #include "sim/sim.h"
@@ -16,6 +18,14 @@ constexpr uint8_t kDot = 0x53;  // cyan on magenta
 
 const std::string kDots(1, '\xFA');
 
+std::string AttrRow(int row) {
+  std::string attrs;
+  for (int col = 1; col <= 80; ++col) {
+    attrs.push_back(static_cast<char>(sim::AttrAt(col, row)));
+  }
+  return attrs;
+}
+
 class StatusLine : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -26,14 +36,6 @@ class StatusLine : public ::testing::Test {
     DoorState.StartTime = {12, 0, 0};
     DoorState.StatusRedraw = true;
     DoorState.LocalMode = true;
-  }
-
-  static std::string AttrRow(int row) {
-    std::string attrs;
-    for (int col = 1; col <= 80; ++col) {
-      attrs.push_back(static_cast<char>(sim::AttrAt(col, row)));
-    }
-    return attrs;
   }
 
   // The attributes of a drawn bar: cyan dots at 10, 43-45 and 59-61.
@@ -250,6 +252,63 @@ TEST_F(StatusLine, StatusWriteStaysInsideThePage) {
     }
     StatusWrite(c.col, c.row, StrOf(c.text.c_str()), 15, 7);
     EXPECT_EQ(Page(), expected);
+  }
+}
+
+// Row 25 of the expected pages: "row 25", then "chars" and "attrs" with one
+// line of 80 hex cells each.
+std::pair<std::string, std::string> LoadStatusRow(const std::string& name) {
+  std::istringstream in(door::ReadFile(std::string(VRASKO_FIXTURES) + "/pages/" + name));
+  std::string line;
+  std::string* grid = nullptr;
+  std::string chars;
+  std::string attrs;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#' || line.rfind("row ", 0) == 0) {
+      continue;
+    }
+    if (line == "chars" || line == "attrs") {
+      grid = line == "chars" ? &chars : &attrs;
+      continue;
+    }
+    for (size_t i = 0; grid != nullptr && i + 1 < line.size(); i += 2) {
+      grid->push_back(static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16)));
+    }
+  }
+  return {chars, attrs};
+}
+
+TEST(StatusLinePages, EveryScreenRunLeavesTheExpectedRow25) {
+  struct Run {
+    const char* status;
+    std::vector<std::string> words;
+    bool remote;  // the DOOR.SYS caller instead of Sysop at the local log-in
+  };
+  const std::vector<Run> runs = {
+      {"adopt.status", {"MyDoor", "ADOPT", "/L"}, false},
+      {"thanks_three_users.status", {"MyDoor", "THANKS", "users.txt", "/L"}, false},
+      {"thanks_one_user.status", {"MyDoor", "THANKS", "users.txt", "/L"}, false},
+      {"thanks_no_user_file.status", {"MyDoor", "THANKS", "users.txt", "/L"}, false},
+      {"command_line_error.status", {}, true},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.status);
+    sim::Reset();
+    const auto [chars, attrs] = LoadStatusRow(run.status);
+    ASSERT_EQ(chars.size(), 80u);
+    ASSERT_EQ(attrs.size(), 80u);
+    sim::SetFile("vrasko.cfg", door::ExampleConfig());
+    if (run.remote) {
+      sim::SetFile("DOOR.SYS", door::DoorSys());
+    } else {
+      sim::PushKeys("Sysop\r");
+    }
+    sim::PushKeys("\r");  // the prompt's key
+
+    // Nothing clears row 25 on the way out, so the end shows the prompt's row.
+    ASSERT_EQ(sim::RunProgram(run.words), 0);
+    EXPECT_EQ(sim::RowText(25), chars);
+    EXPECT_EQ(AttrRow(25), attrs);
   }
 }
 

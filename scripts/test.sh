@@ -21,3 +21,7 @@ bash "$root/tests/fuzz/run-fuzz.sh" "$root/build-fuzz" 20
 # The MS-DOS build (build-dos/VRASKO.EXE) in DOSBox: the help and the start-up
 # errors with their exit codes, and the local pages against the expected pages.
 bash "$root/tests/dos/run-dos-tests.sh"
+
+# The Debian package installed with dpkg and run as the README says: help,
+# manual page, a local and a board's run (root only; the package is removed).
+bash "$root/tests/install/install_test.sh"

@@ -1,0 +1,54 @@
+// Reads the bytes a caller received from the door (standard input) and writes
+// the caller's 80x25 screen, as an independent terminal (libvterm, speaking
+// ANSI-BBS) draws them, as a text-mode memory image: for each cell its CP437
+// character and its attribute (background * 16 + foreground), row by row.
+// ansilove draws such an image (-t bin) in the IBM VGA font; its own ANSI
+// reader knows no "erase to end of line", which the door's screens use.
+#include <cstdio>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "oracle/vterm_screen.h"
+#include "platform/host/cp437.h"
+
+namespace {
+
+constexpr int kCols = 80;
+constexpr int kRows = 25;
+
+// The CP437 byte drawn as this Unicode glyph; a blank for anything else.
+uint8_t Cp437Of(uint32_t ch) {
+  for (int code = 32; code < 256; ++code) {
+    if (Cp437ToUnicode(static_cast<uint8_t>(code)) == ch) {
+      return static_cast<uint8_t>(code);
+    }
+  }
+  for (int code = 1; code < 32; ++code) {
+    if (Cp437ToUnicode(static_cast<uint8_t>(code)) == ch) {
+      return static_cast<uint8_t>(code);
+    }
+  }
+  return ' ';
+}
+
+}  // namespace
+
+int main() {
+  const std::string bytes{std::istreambuf_iterator<char>(std::cin),
+                          std::istreambuf_iterator<char>()};
+  CallerScreen screen(kCols, kRows);
+  screen.Feed(bytes);
+  std::string image;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int col = 1; col <= kCols; ++col) {
+      const CallerCell cell = screen.CellAt(col, row);
+      const int fore = cell.fore < 0 ? 7 : cell.fore;
+      const int back = cell.back < 0 ? 0 : cell.back;
+      image += static_cast<char>(Cp437Of(cell.ch));
+      image += static_cast<char>((back & 7) * 16 + (fore & 15));
+    }
+  }
+  std::fwrite(image.data(), 1, image.size(), stdout);
+  return 0;
+}

@@ -9,5 +9,9 @@ bash "$root/scripts/install-deps.sh" cmake g++ make dpkg-dev
 cmake --preset release -S "$root" -DVRASKO_TESTS=OFF >/dev/null
 cmake --build --preset release -j2 >/dev/null
 cd "$root/build"
-cpack -G DEB >/dev/null
+# cpack reports progress on standard error; show it only when it fails.
+if ! log=$(cpack -G DEB 2>&1); then
+  echo "$log" >&2
+  exit 1
+fi
 ls "$root"/build/vrasko_*.deb

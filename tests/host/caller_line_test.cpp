@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -497,6 +498,23 @@ TEST_F(CallerLine, OutputStalledForTheLimitIsALostCarrier) {
   EXPECT_FALSE(Carrier());
   EXPECT_FALSE(CallerLineWantsWrite());
   Call(0x08);  // a flush of a dead line returns at once
+}
+
+TEST_F(CallerLine, ARequestToEndGivesStalledOutputUpAfterAShortGrace) {
+  UseSocketPair(SOCK_STREAM, 60000);  // a stall limit far beyond the grace
+  ASSERT_EQ(Call(0x04), 0x1954);
+  FillSocket(fds_[0]);
+  Send("x");
+  EXPECT_TRUE(Carrier());  // the line waits for its caller
+  CallerLineEndRequested();
+  const auto start = std::chrono::steady_clock::now();
+  Send(std::string(8192, 'z'));  // a transmit that waits for room
+  Call(0x08);                    // and the exit's flush
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(Carrier());
+  EXPECT_FALSE(CallerLineWantsWrite());
+  // Not a measure of speed: without the request both waits last the minute.
+  EXPECT_LT(waited, std::chrono::seconds(10));
 }
 
 TEST_F(CallerLine, AFloodWhileOutputWaitsNeverDeadlocks) {

@@ -30,6 +30,10 @@ constexpr size_t kRxSize = 4096;
 // carrier: a caller who stops reading must not hold the node.
 constexpr uint32_t kStallLimitMs = 5u * 60u * 1000u;
 constexpr uint64_t kPeekMs = 10;
+// Once the process was asked to end, output is waited for this long in all:
+// a board that sends SIGTERM expects the door gone at once, not after the
+// stall limit.
+constexpr uint64_t kEndGraceMs = 1500;
 constexpr int kWaitSliceMs = 250;
 
 // Which file a descriptor refers to: terminals by their device (also when
@@ -66,6 +70,8 @@ struct LineState {
   uint64_t lastReadMs;
   uint64_t lastWriteTryMs;
   uint64_t lastDcdMs;
+  bool graceStarted;  // a wait saw the request to end
+  uint64_t graceEndMs;
   uint32_t activity;
   size_t txLen;
   size_t rxHead;
@@ -79,6 +85,7 @@ constinit int lineIn = 0;
 constinit int lineOut = 1;
 constinit uint32_t stallLimitMs = kStallLimitMs;
 constinit volatile sig_atomic_t hungUp = 0;
+constinit volatile sig_atomic_t endRequested = 0;
 
 uint64_t NowMs() {
   timespec ts{};
@@ -141,6 +148,19 @@ void Lose() {
   line.lost = true;
   line.txLen = 0;
   line.stalled = false;
+}
+
+// True once the grace after a request to end has run out; it starts when a
+// wait first sees the request.
+bool GraceOver(uint64_t now) {
+  if (!endRequested) {
+    return false;
+  }
+  if (!line.graceStarted) {
+    line.graceStarted = true;
+    line.graceEndMs = now + kEndGraceMs;
+  }
+  return now >= line.graceEndMs;
 }
 
 bool Active() {
@@ -220,7 +240,10 @@ void ReadBlock(uint64_t now) {
 }
 
 void CheckStall(uint64_t now) {
-  if (line.stalled && line.txLen > 0 && now - line.stallStartMs >= stallLimitMs) {
+  if (line.txLen == 0) {
+    return;
+  }
+  if ((line.stalled && now - line.stallStartMs >= stallLimitMs) || GraceOver(now)) {
     Lose();
   }
 }
@@ -272,6 +295,10 @@ void WaitForOutput(size_t most) {
     if (line.lost || line.txLen <= most) {
       return;
     }
+    if (GraceOver(now)) {
+      Lose();
+      return;
+    }
     int timeout = 0;
     if (line.stalled) {
       uint64_t waited = now - line.stallStartMs;
@@ -280,6 +307,9 @@ void WaitForOutput(size_t most) {
         return;
       }
       uint64_t left = stallLimitMs - waited;
+      if (line.graceStarted && line.graceEndMs - now < left) {
+        left = line.graceEndMs - now;
+      }
       timeout = left < static_cast<uint64_t>(kWaitSliceMs) ? static_cast<int>(left) : kWaitSliceMs;
     }
     pollfd fds[2] = {{lineOut, POLLOUT, 0}, {lineIn, POLLIN, 0}};
@@ -290,7 +320,7 @@ void WaitForOutput(size_t most) {
 }
 
 // Everything written, then a serial port's own queue emptied, both bounded by
-// the stall limit.
+// the stall limit, or by the grace once the process was asked to end.
 void Drain() {
   WaitForOutput(0);
   if (!Active() || !line.serial) {
@@ -301,6 +331,10 @@ void Drain() {
   uint64_t since = NowMs();
   while (ioctl(line.ttyFd, TIOCOUTQ, &queued) == 0 && queued > 0) {
     uint64_t now = NowMs();
+    if (GraceOver(now)) {
+      Lose();
+      return;
+    }
     if (queued != last) {
       last = queued;
       since = now;
@@ -614,6 +648,10 @@ void CallerLineHangUp() {
   hungUp = 1;
 }
 
+void CallerLineEndRequested() {
+  endRequested = 1;
+}
+
 void CallerLineRelease() {
   Release();
 }
@@ -630,4 +668,5 @@ void CallerLineTestReset(int inFd, int outFd, uint32_t limitMs) {
   lineOut = outFd;
   stallLimitMs = limitMs;
   hungUp = 0;
+  endRequested = 0;
 }

@@ -23,6 +23,9 @@ uint32_t CallerLineActivity();
 
 // The board hung up (SIGHUP): the carrier is gone. Async-signal-safe.
 void CallerLineHangUp();
+// The process was asked to end: waits for output give up after a short grace
+// and the line then counts as lost. Async-signal-safe.
+void CallerLineEndRequested();
 // Gives a terminal line its own settings back; safe to call more than once.
 void CallerLineRelease();
 // True when fd refers to the caller's line (the same file as stdin/stdout).
@@ -30,5 +33,5 @@ bool CallerLineIsFd(int fd);
 
 // Tests only: serve the line on inFd/outFd in place of standard input/output,
 // with stalled output counted as a lost carrier after stallLimitMs; forgets
-// all state, the hang-up included.
+// all state, the hang-up and a request to end included.
 void CallerLineTestReset(int inFd, int outFd, uint32_t stallLimitMs);

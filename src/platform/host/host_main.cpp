@@ -63,6 +63,7 @@ void OnEndRequest(int sig) {
     _exit(kSignalBase + sig);
   }
   endRequest = sig;
+  CallerLineEndRequested();  // output no caller takes must not hold the end
   Wake();
 }
 

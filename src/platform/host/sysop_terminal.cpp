@@ -83,11 +83,14 @@ void MakeRaw(int fd, bool keepInterrupt) {
   tcsetattr(fd, TCSANOW, &raw);
 }
 
-// A terminal that went away gets no mode back: its descriptor is closed and
-// its number may soon name another file.
+// A terminal let go gets its mode back now, while its descriptor is still
+// ours (a hang-up sent by hand leaves it in use; a gone one refuses
+// harmlessly); nothing is restored through it later, for its number may
+// soon name another file.
 void Forget(int fd) {
   for (SavedMode& s : term.saved) {
     if (s.active && s.fd == fd) {
+      tcsetattr(fd, TCSANOW, &s.mode);
       s.active = false;
     }
   }

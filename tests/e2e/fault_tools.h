@@ -1,0 +1,114 @@
+// Tools for the fault tests of the built program: a remote run whose caller
+// reads exactly as far as the test says, or stops reading, with a small
+// socket buffer so the door cannot run far ahead of the caller; a sysop's
+// terminal beside it; a pool that runs independent runs a few at a time;
+// and the texts the tests feed the door.
+#pragma once
+#include <sys/types.h>
+#include <termios.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e/caller_run.h"
+#include "e2e/door_run.h"
+#include "e2e/sysop_view.h"
+
+struct LineRunOptions {
+  std::vector<std::string> words;
+  CallerLineKind line = CallerLineKind::kSocket;
+  // A pseudo-terminal as the program's controlling terminal: the sysop's
+  // (drawn on only with /S among the words). Socket lines only: a
+  // pseudo-terminal line is itself the controlling terminal.
+  bool sysopTerminal = false;
+  // SO_SNDBUF of the door's end of a socket line, so the door waits for the
+  // caller to read; 0 keeps the system's default.
+  int sendBuffer = 0;
+};
+
+// The smallest send buffer the system grants: a few kilobytes in flight.
+constexpr int kTinySendBuffer = 1;
+
+class LineRun {
+ public:
+  LineRun(const ScratchDir& dir, const LineRunOptions& options);
+  ~LineRun();
+  LineRun(const LineRun&) = delete;
+  LineRun& operator=(const LineRun&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  // The caller reads until it holds `total` bytes in all, and no further
+  // until another wait; false when they did not come in time.
+  bool ReadCaller(size_t total, int timeoutMs = 5000);
+  // The caller reads everything until bytes arrived; false when they did not.
+  bool WaitForCaller(const std::string& bytes, int timeoutMs = 5000);
+  // The caller stops reading. Returns once the line is full (what the door
+  // sent stays unread and nothing more comes for quietMs); false when it did
+  // not fill within timeoutMs.
+  bool StopReadingUntilFull(int quietMs, int timeoutMs);
+  void SendCaller(const std::string& bytes);
+  // The caller's side goes away: the socket closed, the pseudo-terminal's
+  // master closed (the program gets SIGHUP).
+  void HangUp();
+  void Signal(int sig);
+
+  void TypeSysop(const std::string& bytes);
+  bool WaitForSysop(const std::string& utf8, int timeoutMs = 5000);
+
+  // The exit code once the program ended (128 + n for signal n); -1 when it
+  // did not end in time, and it is killed. The caller reads meanwhile unless
+  // it stopped reading.
+  int WaitExit(int timeoutMs = 5000);
+
+  const std::string& CallerBytes() const { return caller_; }
+  const std::string& StderrBytes() const { return stderr_; }
+  const std::string& SysopBytes() const { return sysop_; }
+  const SysopView& Sysop() const { return *view_; }
+  // Modes of the sysop's terminal or of a pseudo-terminal line, now and
+  // before the program started.
+  struct termios SysopModes() const;
+  const struct termios& SysopInitialModes() const { return sysopInitial_; }
+  struct termios LineModes() const;
+  const struct termios& LineInitialModes() const { return lineInitial_; }
+
+ private:
+  void Pump(int timeoutMs);
+  void Reap(bool block);
+  bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
+
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int status_ = -1;
+  int line_ = -1;       // the caller's end: socket or pseudo-terminal master
+  int lineSlave_ = -1;  // a pseudo-terminal line's slave, kept to read its modes
+  int sysopMaster_ = -1;
+  int sysopSlave_ = -1;
+  int errFd_ = -1;
+  int pidFd_ = -1;  // readable once the program ended
+  size_t readLimit_;
+  bool stopped_ = false;
+  std::string caller_;
+  std::string stderr_;
+  std::string sysop_;
+  std::unique_ptr<SysopView> view_;
+  struct termios sysopInitial_ = {};
+  struct termios lineInitial_ = {};
+};
+
+// Runs job(0) .. job(count - 1), at most `workers` at a time, each on its own
+// thread; returns when all are done.
+void RunPool(size_t count, int workers, const std::function<void(size_t)>& job);
+
+// A DOOR.SYS, DORINFOn.DEF or configuration text: line number (1-based) to
+// text, `lines` lines, each ended by CR LF.
+std::string DosLines(int lines, const std::vector<std::pair<int, std::string>>& set);
+// DOOR.SYS of a caller on COM1 at 19200 with ANSI and 45 minutes.
+std::string CallerDoorSys();
+// Bytes as the sysop's terminal shows them: each CP437 glyph as UTF-8.
+std::string Glyphs(const std::string& cp437);
+// Times needle occurs in haystack.
+size_t Occurrences(const std::string& haystack, const std::string& needle);
+// Terminal modes equal in every flag and control character.
+bool SameModes(const struct termios& a, const struct termios& b);

@@ -81,7 +81,12 @@ void Drain(int& fd, std::string& out, size_t room = kNoLimit) {
 LineRun::LineRun(const ScratchDir& dir, const LineRunOptions& options) : readLimit_(kNoLimit) {
   view_ = std::make_unique<SysopView>(80, 25);
   int doorSide = -1;
-  if (options.line == CallerLineKind::kSocket) {
+  if (options.atConsole) {
+    if (!OpenPty(&sysopMaster_, &sysopSlave_, &sysopInitial_)) {
+      return;
+    }
+    doorSide = sysopSlave_;
+  } else if (options.line == CallerLineKind::kSocket) {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
       return;
@@ -114,7 +119,8 @@ LineRun::LineRun(const ScratchDir& dir, const LineRunOptions& options) : readLim
     argv.push_back(w.data());
   }
   argv.push_back(nullptr);
-  const int controlling = options.line == CallerLineKind::kPty ? lineSlave_ : sysopSlave_;
+  const int controlling =
+      (options.line == CallerLineKind::kPty && !options.atConsole) ? lineSlave_ : sysopSlave_;
 
   pid_ = fork();
   if (pid_ == 0) {
@@ -131,7 +137,7 @@ LineRun::LineRun(const ScratchDir& dir, const LineRunOptions& options) : readLim
     execv(VRASKO_PROGRAM, argv.data());
     _exit(127);
   }
-  if (options.line == CallerLineKind::kSocket) {
+  if (doorSide != lineSlave_ && doorSide != sysopSlave_) {
     close(doorSide);
   }
   close(err[1]);
@@ -364,6 +370,27 @@ std::string Glyphs(const std::string& cp437) {
     out.append(glyph, Cp437ToUtf8(static_cast<uint8_t>(c), glyph));
   }
   return out;
+}
+
+std::string TerminalFault(const std::string& bytes) {
+  const std::string foreign = FirstForeignControl(bytes);
+  if (!foreign.empty()) {
+    return foreign;
+  }
+  for (size_t at = bytes.find('\x1b'); at != std::string::npos; at = bytes.find('\x1b', at + 1)) {
+    if (bytes.compare(at, 6, "\x1b[?25h") == 0 || bytes.compare(at, 6, "\x1b[?25l") == 0) {
+      continue;
+    }
+    size_t end = at + 2;
+    while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) {
+      ++end;
+    }
+    if (end >= bytes.size() || (bytes[end] != 'H' && bytes[end] != 'm' && bytes[end] != 'J')) {
+      return "a sequence not of the program's own at byte " + std::to_string(at) + ": " +
+             bytes.substr(at + 1, end + 1 - at);
+    }
+  }
+  return "";
 }
 
 size_t Occurrences(const std::string& haystack, const std::string& needle) {

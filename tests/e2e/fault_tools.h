@@ -26,6 +26,9 @@ struct LineRunOptions {
   // SO_SNDBUF of the door's end of a socket line, so the door waits for the
   // caller to read; 0 keeps the system's default.
   int sendBuffer = 0;
+  // Started by hand at a console: standard input and output are the sysop's
+  // pseudo-terminal (also the controlling terminal), and there is no line.
+  bool atConsole = false;
 };
 
 // The smallest send buffer the system grants: a few kilobytes in flight.
@@ -108,6 +111,11 @@ std::string DosLines(int lines, const std::vector<std::pair<int, std::string>>& 
 std::string CallerDoorSys();
 // Bytes as the sysop's terminal shows them: each CP437 glyph as UTF-8.
 std::string Glyphs(const std::string& cp437);
+// The first fault in what the program wrote to the sysop's terminal: a
+// control byte or sequence that is not one of the program's own drawing
+// (FirstForeignControl), or a CSI sequence other than those it emits:
+// CUP, SGR, ED and showing or hiding the cursor. "" when there is none.
+std::string TerminalFault(const std::string& bytes);
 // Times needle occurs in haystack.
 size_t Occurrences(const std::string& haystack, const std::string& needle);
 // Terminal modes equal in every flag and control character.

@@ -75,6 +75,7 @@ struct Outcome {
   bool endsWithReset = false;
   bool sysopModesKept = true;
   bool lineModesKept = true;
+  std::string terminalFault;
 };
 
 std::string Describe(const Outcome& o) {
@@ -136,7 +137,7 @@ TEST(CallerHangsUpInChat, TheChatEndsWithTheDoorAndTheSysopsTerminalIsGivenBack)
   EXPECT_TRUE(run.Sysop().Contains("User Hung up!  Returning to BBS!")) << run.SysopBytes();
   EXPECT_EQ(run.StderrBytes(), "");
   EXPECT_TRUE(SameModes(run.SysopModes(), run.SysopInitialModes()));
-  EXPECT_EQ(FirstForeignControl(run.SysopBytes()), "");
+  EXPECT_EQ(TerminalFault(run.SysopBytes()), "");
 }
 
 // ---- the caller stops reading
@@ -204,6 +205,7 @@ TEST_P(SignalAtAnyMoment, EndsThroughTheExitOnceAndGivesTheTerminalsBack) {
   const SignalCase& c = GetParam();
   const Node node;
   const size_t total = node.StreamToPrompt(c.line);
+  ASSERT_GT(total, 1000u);
   std::mt19937 gen(static_cast<unsigned>(20260500 + c.sig * 10 + (c.sysopView ? 1 : 0)));
   std::uniform_int_distribution<size_t> moment(1, total);
   constexpr size_t kMoments = 15;
@@ -228,6 +230,7 @@ TEST_P(SignalAtAnyMoment, EndsThroughTheExitOnceAndGivesTheTerminalsBack) {
     o.endsWithReset = EndsWith(bytes, kReset);
     if (c.sysopView) {
       o.sysopModesKept = SameModes(run.SysopModes(), run.SysopInitialModes());
+      o.terminalFault = TerminalFault(run.SysopBytes());
     }
     if (c.line == CallerLineKind::kPty) {
       o.lineModesKept = SameModes(run.LineModes(), run.LineInitialModes());
@@ -239,6 +242,7 @@ TEST_P(SignalAtAnyMoment, EndsThroughTheExitOnceAndGivesTheTerminalsBack) {
     EXPECT_TRUE(o.reached) << Describe(o);
     EXPECT_EQ(o.code, c.code) << Describe(o);
     EXPECT_TRUE(o.sysopModesKept) << Describe(o);
+    EXPECT_EQ(o.terminalFault, "") << Describe(o);
     EXPECT_TRUE(o.lineModesKept) << Describe(o);
     if (callerThere) {
       EXPECT_TRUE(o.resets == 1 && o.endsWithReset) << Describe(o);

@@ -166,6 +166,11 @@ for dir in "${page_cases[@]}"; do
     fail "$dir" "the page differs from $page"
   fi
 done
+
+# A caller on DOSBox's emulated modem through the test FOSSIL driver: the
+# same bytes as from the Linux program, a hang-up during the bar, ALT-H.
+python3 "$root/tests/dos/caller_test.py" || failed=1
+
 if [ "$failed" -ne 0 ]; then
   exit 1
 fi

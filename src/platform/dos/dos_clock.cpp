@@ -5,6 +5,12 @@
 
 namespace {
 
+// Some BIOSes (DOSBox among them) also run the extended-memory copy of
+// function 87h on an 86h wait, with ES:SI as its descriptor table and 2 x CX
+// bytes. A zeroed table makes that copy go from address 0 onto itself, so a
+// wait can never move memory; a BIOS that ignores ES:SI is not affected.
+constinit uint8_t zeroDescriptors[0x30] = {};
+
 // Ticks are 54.9 ms; the fallback wait rounds up to whole ticks.
 constexpr uint32_t kMsPerTickTimes10 = 549;
 
@@ -38,6 +44,7 @@ void DelayMs(uint16_t ms) {
   RealRegs r = RealCall(0x8600);
   r.cx = static_cast<uint16_t>(us >> 16);
   r.dx = static_cast<uint16_t>(us & 0xFFFF);
+  r.si = static_cast<uint16_t>(reinterpret_cast<uintptr_t>(zeroDescriptors));
   RealInt<0x15>(&r);
   if (r.carry) {
     TickWait(ms);

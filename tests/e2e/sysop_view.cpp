@@ -2,36 +2,9 @@
 
 #include <vterm.h>
 
+#include "oracle/vterm_cells.h"
+
 namespace {
-
-// ANSI colour index (1 red, 4 blue, ...) to PC colour (1 blue, 4 red, ...).
-constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-int PcColour(const VTermColor& colour, bool isFore) {
-  if (isFore && VTERM_COLOR_IS_DEFAULT_FG(&colour)) {
-    return 7;
-  }
-  if (!isFore && VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
-    return 0;
-  }
-  if (!VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx > 15) {
-    return -1;
-  }
-  return kAnsiToPc[colour.indexed.idx & 7] + (colour.indexed.idx & 8);
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 int OnSetTermProp(VTermProp prop, VTermValue* value, void* user) {
   if (prop == VTERM_PROP_CURSORVISIBLE) {
@@ -75,12 +48,8 @@ SysopCell SysopView::CellAt(int col, int row) const {
   }
   VTermScreenCell cell;
   vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
-  int fore = PcColour(cell.fg, true);
-  if (cell.attrs.bold && fore >= 0 && fore < 8) {
-    fore += 8;
-  }
-  return SysopCell{cell.chars[0] == 0 ? ' ' : cell.chars[0], fore, PcColour(cell.bg, false),
-                   cell.attrs.blink != 0};
+  const PcColours colours = PcColoursOf(cell);
+  return SysopCell{CharOf(cell), colours.fore, colours.back, cell.attrs.blink != 0};
 }
 
 std::string SysopView::RowUtf8(int row) const {

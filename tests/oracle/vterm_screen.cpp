@@ -2,41 +2,8 @@
 
 #include <vterm.h>
 
+#include "oracle/vterm_cells.h"
 #include "platform/host/cp437.h"
-
-namespace {
-
-// ANSI colour index (red 1, ..., as SGR numbers them) to PC colour.
-constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-int PcColour(const VTermColor& colour, bool isFore) {
-  if (isFore && VTERM_COLOR_IS_DEFAULT_FG(&colour)) {
-    return 7;
-  }
-  if (!isFore && VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
-    return 0;
-  }
-  if (!VTERM_COLOR_IS_INDEXED(&colour) || colour.indexed.idx > 15) {
-    return -1;
-  }
-  const int idx = colour.indexed.idx;
-  return kAnsiToPc[idx & 7] + (idx & 8);
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-}  // namespace
 
 CallerScreen::CallerScreen(int cols, int rows) : cols_(cols), rows_(rows) {
   vt_ = vterm_new(rows, cols);
@@ -146,17 +113,11 @@ CallerCell CallerScreen::CellAt(int col, int row) const {
   }
   VTermScreenCell cell;
   vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
-  int fore = PcColour(cell.fg, true);
-  int back = PcColour(cell.bg, false);
-  if (cell.attrs.bold && fore >= 0 && fore < 8) {
-    fore += 8;
-  }
+  const PcColours colours = PcColoursOf(cell);
   if (cell.attrs.reverse) {
-    const int swapped = fore;
-    fore = back;
-    back = swapped;
+    return CallerCell{CharOf(cell), colours.back, colours.fore};
   }
-  return CallerCell{cell.chars[0] == 0 ? ' ' : cell.chars[0], fore, back};
+  return CallerCell{CharOf(cell), colours.fore, colours.back};
 }
 
 std::string CallerScreen::RowUtf8(int row) const {

@@ -14,6 +14,7 @@
 #include "door_fixture.h"
 #include "doorkit/door_state.h"
 #include "doorkit/output.h"
+#include "oracle/page_file.h"
 #include "platform/gate.h"
 #include "sim/sim.h"
 
@@ -21,16 +22,7 @@ namespace {
 
 // --- expected pages
 
-struct Page {
-  int cols = 0;
-  int rows = 0;
-  std::vector<std::pair<int, int>> cursors;
-  int spinnerCol = 0;
-  int spinnerRow = 0;
-  int spinnerAttr = 0;
-  std::vector<std::vector<uint8_t>> chars;
-  std::vector<std::vector<uint8_t>> attrs;
-};
+using Page = PageFile;
 
 // The local page as it stood at one moment: rows 1-24 and the cursor.
 struct Shot {
@@ -40,42 +32,9 @@ struct Shot {
   int row = 0;
 };
 
-std::vector<uint8_t> HexRow(const std::string& line) {
-  std::vector<uint8_t> row;
-  for (size_t i = 0; i + 1 < line.size(); i += 2) {
-    row.push_back(static_cast<uint8_t>(std::stoi(line.substr(i, 2), nullptr, 16)));
-  }
-  return row;
-}
-
 Page LoadPage(const std::string& name) {
   Page page;
-  std::istringstream in(door::ReadFile(std::string(VRASKO_FIXTURES) + "/pages/" + name));
-  std::string line;
-  std::vector<std::vector<uint8_t>>* grid = nullptr;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') {
-      continue;
-    }
-    std::istringstream words(line);
-    std::string key;
-    words >> key;
-    if (key == "page") {
-      words >> page.cols >> page.rows;
-    } else if (key == "cursor") {
-      std::pair<int, int> at;
-      words >> at.first >> at.second;
-      page.cursors.push_back(at);
-    } else if (key == "spinner") {
-      words >> page.spinnerCol >> page.spinnerRow >> std::hex >> page.spinnerAttr;
-    } else if (key == "chars") {
-      grid = &page.chars;
-    } else if (key == "attrs") {
-      grid = &page.attrs;
-    } else if (grid != nullptr) {
-      grid->push_back(HexRow(line));
-    }
-  }
+  ReadPageFile(std::string(VRASKO_FIXTURES) + "/pages/" + name, &page);
   EXPECT_EQ(page.cols, 80) << name;
   EXPECT_EQ(page.chars.size(), static_cast<size_t>(page.rows)) << name;
   EXPECT_EQ(page.attrs.size(), static_cast<size_t>(page.rows)) << name;

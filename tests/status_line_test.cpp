@@ -8,6 +8,7 @@
 
 #include "door_fixture.h"
 #include "doorkit/door_state.h"
+#include "oracle/page_file.h"
 #include "platform/video.h"
 #include "sim/sim.h"
 
@@ -258,22 +259,15 @@ TEST_F(StatusLine, StatusWriteStaysInsideThePage) {
 // Row 25 of the expected pages: "row 25", then "chars" and "attrs" with one
 // line of 80 hex cells each.
 std::pair<std::string, std::string> LoadStatusRow(const std::string& name) {
-  std::istringstream in(door::ReadFile(std::string(VRASKO_FIXTURES) + "/pages/" + name));
-  std::string line;
-  std::string* grid = nullptr;
+  PageFile row;
+  ReadPageFile(std::string(VRASKO_FIXTURES) + "/pages/" + name, &row);
   std::string chars;
   std::string attrs;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#' || line.rfind("row ", 0) == 0) {
-      continue;
-    }
-    if (line == "chars" || line == "attrs") {
-      grid = line == "chars" ? &chars : &attrs;
-      continue;
-    }
-    for (size_t i = 0; grid != nullptr && i + 1 < line.size(); i += 2) {
-      grid->push_back(static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16)));
-    }
+  for (const std::vector<uint8_t>& cells : row.chars) {
+    chars.append(cells.begin(), cells.end());
+  }
+  for (const std::vector<uint8_t>& cells : row.attrs) {
+    attrs.append(cells.begin(), cells.end());
   }
   return {chars, attrs};
 }

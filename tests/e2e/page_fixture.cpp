@@ -1,21 +1,10 @@
 #include "e2e/page_fixture.h"
 
-#include <fstream>
 #include <sstream>
 
 #include "platform/host/cp437.h"
 
 namespace {
-
-bool ReadHexRow(const std::string& line, int cols, std::vector<int>* row) {
-  if (static_cast<int>(line.size()) != cols * 2) {
-    return false;
-  }
-  for (int c = 0; c < cols; ++c) {
-    row->push_back(std::stoi(line.substr(static_cast<size_t>(c) * 2, 2), nullptr, 16));
-  }
-  return true;
-}
 
 bool CellMatches(const SysopCell& cell, int ch, int attr) {
   return cell.ch == Cp437ToUnicode(static_cast<uint8_t>(ch)) && cell.fore == (attr & 0x0F) &&
@@ -32,42 +21,19 @@ std::string Describe(const SysopCell& cell) {
 }  // namespace
 
 bool LoadPageFixture(const std::string& path, PageFixture* page) {
-  std::ifstream in(path);
-  std::string line;
-  std::vector<std::vector<int>>* grid = nullptr;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') {
-      continue;
-    }
-    std::istringstream words(line);
-    std::string word;
-    words >> word;
-    if (word == "page") {
-      words >> page->cols >> page->rows;
-    } else if (word == "cursor") {
-      int col = 0;
-      int row = 0;
-      words >> col >> row;
-      page->cursors.emplace_back(col, row);
-    } else if (word == "spinner") {
-      std::string attr;
-      words >> page->spinnerCol >> page->spinnerRow >> attr;
-      page->spinnerAttr = std::stoi(attr, nullptr, 16);
-    } else if (word == "chars") {
-      grid = &page->chars;
-    } else if (word == "attrs") {
-      grid = &page->attrs;
-    } else if (grid != nullptr) {
-      grid->emplace_back();
-      if (!ReadHexRow(word, page->cols, &grid->back())) {
+  if (!ReadPageFile(path, page) || page->cols <= 0 ||
+      static_cast<int>(page->chars.size()) != page->rows ||
+      static_cast<int>(page->attrs.size()) != page->rows) {
+    return false;
+  }
+  for (const auto* grid : {&page->chars, &page->attrs}) {
+    for (const std::vector<uint8_t>& row : *grid) {
+      if (static_cast<int>(row.size()) != page->cols) {
         return false;
       }
-    } else {
-      return false;
     }
   }
-  return page->cols > 0 && static_cast<int>(page->chars.size()) == page->rows &&
-         static_cast<int>(page->attrs.size()) == page->rows;
+  return true;
 }
 
 std::string PageDifference(const PageFixture& page, const SysopView& view) {

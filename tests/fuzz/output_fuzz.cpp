@@ -2,30 +2,25 @@
 // escape sequences (remote and local, ANSI on or off), pipe codes and coded
 // lines. After every string: the window stays within rows 1-24, the cursor
 // within the window, the status line on row 25 untouched, the emulator's
-// state whole.
+// state whole. The page guard aborts at once on a cell written outside the
+// page or on row 25, and on a cursor shown outside the window.
 //
 // Input: a mode byte (bit 0 local mode, bit 1 ANSI off, bits 2-3 the writer:
 // SendRaw, PipeWrite, PrintCodedLine, or each in turn), then strings, each
 // a length byte and that many bytes (the last one cut short by the end).
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 #include "app/coded_lines.h"
 #include "doorkit/door_state.h"
 #include "doorkit/output.h"
+#include "page_guard.h"
 #include "platform/console.h"
 #include "platform/video.h"
 #include "sim/sim.h"
 
 namespace {
 
-void Require(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
+using guard::Require;
 
 // A pattern no single colour state draws across the whole row.
 uint16_t StatusCell(int col) {
@@ -61,6 +56,7 @@ void CheckInvariants() {
     Require(VideoGetCell(static_cast<uint8_t>(col), 25) == StatusCell(col), "row 25 untouched");
   }
   Require(!DoorState.Ansi.InCsi || DoorState.Ansi.InEscape, "CSI state inside an escape");
+  Require(DoorState.Ansi.EmuFore <= 15 && DoorState.Ansi.EmuBack <= 7, "emulator colours in range");
 }
 
 }  // namespace
@@ -71,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const uint8_t mode = data[0];
   sim::Reset();
+  guard::Reset(false);
   DoorState.LocalMode = (mode & 1) != 0;
   DoorState.AnsiOn = (mode & 2) == 0;
   DoorState.PortOpen = !DoorState.LocalMode;
@@ -82,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VideoPutCell(static_cast<uint8_t>(col), 25, static_cast<uint8_t>(cell & 0xFF),
                  static_cast<uint8_t>(cell >> 8));
   }
+  guard::Reset(true);
   const int writer = mode >> 2 & 3;
   size_t pos = 1;
   for (int turn = 0; pos < size; ++turn) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of a fuzz build for a fixed time from its committed
 # seeds (new inputs go to a scratch directory, the seeds stay as they are)
-# and prints each target's executions and coverage.
+# and prints each target's executions, executions per second and coverage
+# (libFuzzer's cov and ft).
 # Usage: run-fuzz.sh BUILD_DIR SECONDS
 set -euo pipefail
 build=$1
@@ -22,8 +23,9 @@ for target in "$build"/tests/fuzz/*_fuzz; do
     continue
   fi
   runs=$(awk '/stat::number_of_executed_units/ {print $2}' "$log")
+  rate=$(awk '/stat::average_exec_per_sec/ {print $2}' "$log")
   cov=$(grep -oE 'cov: [0-9]+ ft: [0-9]+' "$log" | tail -1)
-  echo "$name: ${runs:-?} runs in ${seconds}s, $cov"
+  echo "$name: ${runs:-?} runs in ${seconds}s (${rate:-?}/s), $cov"
   rm -rf "$scratch"
 done
 exit $status

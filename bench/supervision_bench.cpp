@@ -17,6 +17,7 @@ using Clock = std::chrono::steady_clock;
 // Every keyboard test costs 1 ms of virtual time, so a wait of n ms is n turns.
 constexpr uint32_t kTurns = 200000;  // below the five-minute idle limit
 constexpr int kRefreshes = 1000000;
+constexpr int kFirstDraws = kRefreshes / 10;  // a full redraw costs more
 
 void ReadyDoor(bool localMode) {
   sim::Reset();
@@ -72,11 +73,11 @@ void StatusRefresh() {
   ReadyDoor(true);
   DoorState.StatusRedraw = true;
   const Clock::time_point t1 = Clock::now();
-  for (int i = 0; i < kRefreshes / 10; ++i) {
+  for (int i = 0; i < kFirstDraws; ++i) {
     DoorState.StatusRedraw = true;
     UpdateStatusLine();
   }
-  std::printf("status-line first draw: %.1f ns/draw\n", NsPer(Clock::now() - t1, kRefreshes / 10));
+  std::printf("status-line first draw: %.1f ns/draw\n", NsPer(Clock::now() - t1, kFirstDraws));
 }
 
 }  // namespace

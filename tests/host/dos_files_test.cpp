@@ -30,9 +30,11 @@ class DosFiles : public ::testing::Test {
   void Dir(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path; }
   void File(const std::string& path, const std::string& bytes = "x") {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // cppcheck-suppress resourceLeak ; a failed open leaves nothing to close
     ASSERT_GE(fd, 0) << path;
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
     close(fd);
+    ASSERT_EQ(written, static_cast<ssize_t>(bytes.size()));
   }
 
   // The resolved path, or "error N".

@@ -12,7 +12,7 @@
 namespace {
 
 struct Page {
-  uint16_t cells[kPageRows][kPageCols];
+  uint16_t cells[kPageRows][kPageCols] = {};
   Page() {
     for (auto& row : cells) {
       for (uint16_t& cell : row) {

@@ -15,7 +15,7 @@ std::string Art(const std::string& tokens) {
     const size_t x = token.find('x');
     if (x != std::string::npos) {
       count = std::stoi(token.substr(x + 1));
-      token = token.substr(0, x);
+      token.resize(x);
     }
     const char ch = token == "blank" ? ' ' : static_cast<char>(std::stoi(token));
     out += std::string(static_cast<size_t>(count), ch);

@@ -31,9 +31,9 @@ void Schedule(std::deque<TimedByte>& queue, uint64_t atMs, const std::string& by
 std::string ClockStamp() {
   uint64_t ms = M().nowMs % kDayMs;
   char text[32];
-  std::snprintf(text, sizeof text, "@%02u:%02u:%02u.%03u", static_cast<unsigned>(ms / 3600000),
-                static_cast<unsigned>(ms / 60000 % 60), static_cast<unsigned>(ms / 1000 % 60),
-                static_cast<unsigned>(ms % 1000));
+  (void)std::snprintf(text, sizeof text, "@%02u:%02u:%02u.%03u",
+                      static_cast<unsigned>(ms / 3600000), static_cast<unsigned>(ms / 60000 % 60),
+                      static_cast<unsigned>(ms / 1000 % 60), static_cast<unsigned>(ms % 1000));
   return text;
 }
 

@@ -41,6 +41,7 @@ uint8_t FileRead(FileHandle* file, uint8_t* buffer, uint16_t max, uint16_t* got)
     return error;
   }
   size_t count = std::min<size_t>(max, open.bytes.size() - open.pos);
+  // NOLINTNEXTLINE(bugprone-not-null-terminated-result): file bytes, not a C string.
   std::memcpy(buffer, open.bytes.data() + open.pos, count);
   open.pos += count;
   *got = static_cast<uint16_t>(count);

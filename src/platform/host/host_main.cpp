@@ -90,7 +90,7 @@ void OnFatal(int sig) {
       sigaction(sig, &previousAction[i], nullptr);
     }
   }
-  raise(sig);
+  (void)raise(sig);
 }
 
 void Handle(int sig, void (*handler)(int)) {
@@ -106,10 +106,10 @@ void InstallSignals() {
     process.signalPipe[0] = -1;
     process.signalPipe[1] = -1;
   }
-  signal(SIGPIPE, SIG_IGN);  // a broken line is a lost carrier, not a kill
+  (void)signal(SIGPIPE, SIG_IGN);  // a broken line is a lost carrier, not a kill
   // The door never stops itself over its terminal.
-  signal(SIGTTOU, SIG_IGN);
-  signal(SIGTTIN, SIG_IGN);
+  (void)signal(SIGTTOU, SIG_IGN);
+  (void)signal(SIGTTIN, SIG_IGN);
   Handle(SIGTERM, OnEndRequest);
   Handle(SIGINT, OnEndRequest);
   Handle(SIGHUP, OnHangUp);

@@ -67,7 +67,8 @@ void DrawAppendSgr(DrawBuffer* out, uint8_t attr) {
 
 void DrawAppendGlyph(DrawBuffer* out, uint8_t ch) {
   char utf8[4];
-  DrawAppend(out, utf8, Cp437ToUtf8(ch, utf8));
+  const size_t len = Cp437ToUtf8(ch, utf8);
+  DrawAppend(out, utf8, len);
 }
 
 void ScreenViewReset(ScreenView* view, int termRows, int termCols) {

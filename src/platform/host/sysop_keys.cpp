@@ -81,7 +81,8 @@ void KeysReadable() {
   }
   for (ssize_t i = 0; i < n; ++i) {
     uint8_t out[kKeyDecodeMaxOut];
-    Push(out, KeyDecodeByte(&keys.decoder, bytes[i], out));
+    const size_t keysMade = KeyDecodeByte(&keys.decoder, bytes[i], out);
+    Push(out, keysMade);
   }
   keys.activity += static_cast<uint32_t>(n);
   keys.lastByteMs = HostNowMs();
@@ -99,7 +100,8 @@ int KeysPauseMs() {
 void KeysCheckPause() {
   if (KeysPauseMs() == 0) {
     uint8_t out[kKeyDecodeMaxOut];
-    Push(out, KeyDecodePause(&keys.decoder, out));
+    const size_t keysMade = KeyDecodePause(&keys.decoder, out);
+    Push(out, keysMade);
   }
 }
 

@@ -45,7 +45,7 @@ bool OwnsTerminal(int fd) {
 // A description of the terminal's own, so non-blocking output cannot change
 // the shell's standard descriptors; a plain duplicate when it cannot be had.
 int OpenOwn(int fd) {
-  char name[256];
+  char name[256] = {};
   if (ttyname_r(fd, name, sizeof name) == 0) {
     const int own = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (own >= 0) {

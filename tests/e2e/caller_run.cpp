@@ -1,47 +1,10 @@
 #include "e2e/caller_run.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-
-namespace {
-
-long long NowMs() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-void SetNonBlocking(int fd) {
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
-
-// Reads what fd has now; closes it at its end (EOF, or EIO from a master
-// whose slave is gone).
-void Drain(int& fd, std::string& out) {
-  char buf[8192];
-  while (fd >= 0) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n > 0) {
-      out.append(buf, static_cast<size_t>(n));
-      continue;
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      return;
-    }
-    close(fd);
-    fd = -1;
-  }
-}
-
-}  // namespace
 
 CallerRun::CallerRun(const ScratchDir& dir, const std::vector<std::string>& words,
                      CallerLineKind kind) {
@@ -53,16 +16,8 @@ CallerRun::CallerRun(const ScratchDir& dir, const std::vector<std::string>& word
     }
     line_ = pair[0];
     doorSide = pair[1];
-  } else {
-    struct winsize size = {};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    if (openpty(&line_, &doorSide, nullptr, nullptr, &size) != 0) {
-      return;
-    }
-    fcntl(line_, F_SETFD, FD_CLOEXEC);
-    fcntl(doorSide, F_SETFD, FD_CLOEXEC);
-    tcgetattr(doorSide, &initialModes_);
+  } else if (!OpenPty(&line_, &doorSide, &initialModes_)) {
+    return;
   }
   SetNonBlocking(line_);
   int err[2];
@@ -72,29 +27,8 @@ CallerRun::CallerRun(const ScratchDir& dir, const std::vector<std::string>& word
   stderr_fd_ = err[0];
   SetNonBlocking(stderr_fd_);
 
-  std::vector<std::string> copy = words;
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(VRASKO_PROGRAM));
-  for (std::string& w : copy) {
-    argv.push_back(w.data());
-  }
-  argv.push_back(nullptr);
-
-  pid_ = fork();
-  if (pid_ == 0) {
-    setsid();
-    if (kind == CallerLineKind::kPty) {
-      ioctl(doorSide, TIOCSCTTY, 0);
-    }
-    dup2(doorSide, 0);
-    dup2(doorSide, 1);
-    dup2(err[1], 2);
-    if (chdir(dir.Path().c_str()) != 0) {
-      _exit(126);
-    }
-    execv(VRASKO_PROGRAM, argv.data());
-    _exit(127);
-  }
+  const int fds[3] = {doorSide, doorSide, err[1]};
+  process_.Start(dir.Path(), words, fds, kind == CallerLineKind::kPty ? doorSide : -1);
   if (kind == CallerLineKind::kPty) {
     slave_ = doorSide;  // kept to read the line's modes after the program ended
   } else {
@@ -104,10 +38,7 @@ CallerRun::CallerRun(const ScratchDir& dir, const std::vector<std::string>& word
 }
 
 CallerRun::~CallerRun() {
-  if (pid_ > 0 && !exited_) {
-    kill(pid_, SIGKILL);
-    Reap(true);
-  }
+  process_.Kill();
   for (int fd : {line_, slave_, stderr_fd_}) {
     if (fd >= 0) {
       close(fd);
@@ -116,24 +47,14 @@ CallerRun::~CallerRun() {
 }
 
 void CallerRun::Send(const std::string& bytes, int timeoutMs) {
-  size_t done = 0;
-  const long long deadline = NowMs() + timeoutMs;
-  while (line_ >= 0 && done < bytes.size() && NowMs() < deadline) {
-    const ssize_t n = write(line_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) {
-      return;  // the door is gone
-    }
+  WriteWithin(line_, bytes, timeoutMs, [this] {
     struct pollfd p = {line_, POLLOUT | POLLIN, 0};
     poll(&p, 1, 20);
     if ((p.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
       Drain(line_, caller_);
     }
-    Reap(false);
-  }
+    process_.Reap(false);
+  });
 }
 
 void CallerRun::HangUp() {
@@ -174,46 +95,34 @@ void CallerRun::Pump(int timeoutMs) {
   }
 }
 
-void CallerRun::Reap(bool block) {
-  if (pid_ <= 0 || exited_) {
-    return;
-  }
-  int status = 0;
-  if (waitpid(pid_, &status, block ? 0 : WNOHANG) == pid_) {
-    exited_ = true;
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-}
-
 bool CallerRun::WaitForCaller(const std::string& bytes, int timeoutMs) {
   const long long deadline = NowMs() + timeoutMs;
   while (caller_.find(bytes) == std::string::npos) {
     const long long left = deadline - NowMs();
-    if (left <= 0 || (exited_ && line_ < 0)) {
+    if (left <= 0 || (process_.exited && line_ < 0)) {
       return false;
     }
     Pump(static_cast<int>(left < 20 ? left : 20));
-    Reap(false);
+    process_.Reap(false);
   }
   return true;
 }
 
 int CallerRun::WaitExit(int timeoutMs) {
   const long long deadline = NowMs() + timeoutMs;
-  while (!exited_ && NowMs() < deadline) {
+  while (!process_.exited && NowMs() < deadline) {
     Pump(20);
-    Reap(false);
+    process_.Reap(false);
   }
-  if (!exited_) {
-    kill(pid_, SIGKILL);
-    Reap(true);
+  if (!process_.exited) {
+    process_.Kill();
     return -1;
   }
   // What the program left in the line and the pipe.
   for (int i = 0; i < 5 && (line_ >= 0 || stderr_fd_ >= 0); ++i) {
     Pump(10);
   }
-  return status_;
+  return process_.status;
 }
 
 struct termios CallerRun::LineModes() const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e/door_run.h"
+#include "e2e/program_process.h"
 
 enum class CallerLineKind { kSocket, kPty };
 
@@ -42,11 +43,8 @@ class CallerRun {
 
  private:
   void Pump(int timeoutMs);
-  void Reap(bool block);
 
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  int status_ = -1;
+  ProgramProcess process_;
   int line_ = -1;  // the caller's end: socket or pseudo-terminal master
   int slave_ = -1;
   int stderr_fd_ = -1;

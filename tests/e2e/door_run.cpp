@@ -1,71 +1,26 @@
 #include "e2e/door_run.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "platform/host/cp437.h"
+
 namespace {
 
-long long NowMs() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-void SetNonBlocking(int fd) {
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
-
-void WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  const long long deadline = NowMs() + 5000;
-  while (fd >= 0 && done < bytes.size() && NowMs() < deadline) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) {
-      return;
-    }
+void WriteAll(const int& fd, const std::string& bytes) {
+  WriteWithin(fd, bytes, 5000, [&] {
     struct pollfd p = {fd, POLLOUT, 0};
     poll(&p, 1, 50);
-  }
-}
-
-// Reads what fd has now into out; closes it (fd = -1) at its end.
-bool Drain(int& fd, std::string& out, bool keepAtEnd = false) {
-  bool got = false;
-  char buf[4096];
-  while (fd >= 0) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n > 0) {
-      out.append(buf, static_cast<size_t>(n));
-      got = true;
-      continue;
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      break;
-    }
-    if (!keepAtEnd) {
-      close(fd);
-      fd = -1;
-    }
-    break;
-  }
-  return got;
+  });
 }
 
 }  // namespace
@@ -120,16 +75,9 @@ void ScratchDir::WriteConfig(const std::vector<std::pair<int, std::string>>& cha
 
 DoorRun::DoorRun(const ScratchDir& dir, const RunOptions& options) {
   screen_ = std::make_unique<SysopView>(options.cols, options.rows);
-  struct winsize size = {};
-  size.ws_row = static_cast<unsigned short>(options.rows);
-  size.ws_col = static_cast<unsigned short>(options.cols);
-  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+  if (!OpenPty(&master_, &slave_, &initialModes_, options.rows, options.cols)) {
     return;
   }
-  tcgetattr(slave_, &initialModes_);
-  fcntl(master_, F_SETFD, FD_CLOEXEC);
-  fcntl(slave_, F_SETFD, FD_CLOEXEC);
-  SetNonBlocking(master_);
 
   int callerPair[2] = {-1, -1};
   const bool wantsCaller = options.in == Stream::kCaller || options.out == Stream::kCaller ||
@@ -167,29 +115,7 @@ DoorRun::DoorRun(const ScratchDir& dir, const RunOptions& options) {
       }
     }
   }
-  std::vector<std::string> words = options.words;
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(VRASKO_PROGRAM));
-  for (std::string& w : words) {
-    argv.push_back(w.data());
-  }
-  argv.push_back(nullptr);
-
-  pid_ = fork();
-  if (pid_ == 0) {
-    setsid();
-    if (options.controllingTerminal) {
-      ioctl(slave_, TIOCSCTTY, 0);
-    }
-    for (int i = 0; i < 3; ++i) {
-      dup2(childFds[i], i);
-    }
-    if (chdir(dir.Path().c_str()) != 0) {
-      _exit(126);
-    }
-    execv(VRASKO_PROGRAM, argv.data());
-    _exit(127);
-  }
+  process_.Start(dir.Path(), options.words, childFds, options.controllingTerminal ? slave_ : -1);
   for (int i = 0; i < 3; ++i) {
     if (childFds[i] >= 0 && childFds[i] != slave_ && childFds[i] != null &&
         childFds[i] != callerPair[1]) {
@@ -203,10 +129,7 @@ DoorRun::DoorRun(const ScratchDir& dir, const RunOptions& options) {
 }
 
 DoorRun::~DoorRun() {
-  if (pid_ > 0 && !exited_) {
-    kill(pid_, SIGKILL);
-    Reap(true);
-  }
+  process_.Kill();
   for (int fd : {master_, slave_, stdinPipe_, stdoutPipe_, stderrPipe_, caller_fd_}) {
     if (fd >= 0) {
       close(fd);
@@ -232,9 +155,7 @@ void DoorRun::CloseStdin() {
 }
 
 void DoorRun::Signal(int sig) {
-  if (pid_ > 0 && !exited_) {
-    kill(pid_, sig);
-  }
+  process_.Signal(sig);
 }
 
 void DoorRun::Resize(int rows, int cols) {
@@ -271,7 +192,7 @@ void DoorRun::Pump(int timeoutMs) {
     }
     if (owners[i] == &master_) {
       std::string got;
-      Drain(master_, got, true);  // the test keeps the terminal to read its mode
+      Drain(master_, got, kNoLimit, true);  // the test keeps the terminal to read its mode
       terminal_ += got;
       screen_->Feed(got);
     } else if (owners[i] == &stdoutPipe_) {
@@ -279,39 +200,13 @@ void DoorRun::Pump(int timeoutMs) {
     } else if (owners[i] == &stderrPipe_) {
       Drain(stderrPipe_, stderr_);
     } else {
-      Drain(caller_fd_, caller_, true);
+      Drain(caller_fd_, caller_, kNoLimit, true);
     }
-  }
-}
-
-void DoorRun::Reap(bool block) {
-  if (pid_ <= 0 || exited_) {
-    return;
-  }
-  int status = 0;
-  if (waitpid(pid_, &status, block ? 0 : WNOHANG) == pid_) {
-    exited_ = true;
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 }
 
 bool DoorRun::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-  const long long deadline = NowMs() + timeoutMs;
-  for (;;) {
-    if (done()) {
-      return true;
-    }
-    const long long left = deadline - NowMs();
-    if (left <= 0) {
-      return false;
-    }
-    if (exited_) {
-      Pump(0);  // what the program left behind
-      return done();
-    }
-    Pump(static_cast<int>(left < 20 ? left : 20));
-    Reap(false);
-  }
+  return PumpUntil(process_, done, timeoutMs, [this](int ms) { Pump(ms); });
 }
 
 bool DoorRun::WaitForScreen(const std::string& utf8, int timeoutMs) {
@@ -323,16 +218,15 @@ bool DoorRun::WaitForCaller(const std::string& bytes, int timeoutMs) {
 }
 
 int DoorRun::WaitExit(int timeoutMs) {
-  if (!WaitUntil([&] { return exited_; }, timeoutMs)) {
-    kill(pid_, SIGKILL);
-    Reap(true);
+  if (!WaitUntil([&] { return process_.exited; }, timeoutMs)) {
+    process_.Kill();
     return -1;
   }
   // Output still in the pipes and the terminal after the end.
   for (int i = 0; i < 5; ++i) {
     Pump(10);
   }
-  return status_;
+  return process_.status;
 }
 
 struct termios DoorRun::TerminalModes() const {
@@ -380,4 +274,43 @@ std::string FirstForeignControl(const std::string& bytes) {
     }
   }
   return "";
+}
+
+std::string DosLines(int lines, const std::vector<std::pair<int, std::string>>& set) {
+  std::vector<std::string> text(static_cast<size_t>(lines));
+  for (const auto& [number, line] : set) {
+    text[static_cast<size_t>(number - 1)] = line;
+  }
+  std::string out;
+  for (const std::string& line : text) {
+    out += line + "\r\n";
+  }
+  return out;
+}
+
+std::string CallerDoorSys() {
+  return DosLines(20, {{1, "COM1:"}, {5, "19200"}, {10, "Joe Caller"}, {19, "45"}, {20, "GR"}});
+}
+
+std::string Glyphs(const std::string& cp437) {
+  std::string out;
+  char glyph[4];
+  for (char c : cp437) {
+    out.append(glyph, Cp437ToUtf8(static_cast<uint8_t>(c), glyph));
+  }
+  return out;
+}
+
+size_t Occurrences(const std::string& haystack, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+bool SameModes(const struct termios& a, const struct termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }

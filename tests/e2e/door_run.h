@@ -1,7 +1,8 @@
 // End-to-end runs of the built program: a scratch directory with files, the
 // program started in it with chosen words and chosen standard streams, and
 // everything it writes collected with bounded waits. A run that does not end
-// in time is killed; no wait here can hang.
+// in time is killed; no wait here can hang. Also the texts the tests feed the
+// door and the checks of what it left on a terminal.
 #pragma once
 #include <sys/types.h>
 #include <termios.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/program_process.h"
 #include "e2e/sysop_view.h"
 
 // A temporary directory, removed with everything in it at the end.
@@ -88,11 +90,8 @@ class DoorRun {
 
  private:
   void Pump(int timeoutMs);
-  void Reap(bool block);
 
-  pid_t pid_ = -1;
-  int status_ = -1;
-  bool exited_ = false;
+  ProgramProcess process_;
   int master_ = -1;
   int slave_ = -1;
   int stdinPipe_ = -1;
@@ -111,3 +110,15 @@ class DoorRun {
 // take them: every byte part of a glyph, of a CSI sequence, or one of CR, LF
 // and BEL. Returns a description of the first fault, or "" when there is none.
 std::string FirstForeignControl(const std::string& bytes);
+
+// A DOOR.SYS, DORINFOn.DEF or configuration text: line number (1-based) to
+// text, `lines` lines, each ended by CR LF.
+std::string DosLines(int lines, const std::vector<std::pair<int, std::string>>& set);
+// DOOR.SYS of a caller on COM1 at 19200 with ANSI and 45 minutes.
+std::string CallerDoorSys();
+// Bytes as the sysop's terminal shows them: each CP437 glyph as UTF-8.
+std::string Glyphs(const std::string& cp437);
+// Times needle occurs in haystack.
+size_t Occurrences(const std::string& haystack, const std::string& needle);
+// Terminal modes equal in every flag and control character.
+bool SameModes(const struct termios& a, const struct termios& b);

@@ -1,82 +1,13 @@
 #include "e2e/fault_tools.h"
 
-#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstring>
-#include <limits>
 #include <thread>
-
-#include "platform/host/cp437.h"
-
-namespace {
-
-constexpr size_t kNoLimit = std::numeric_limits<size_t>::max();
-
-long long NowMs() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-void SetNonBlocking(int fd) {
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-}
-
-// A pseudo-terminal whose descriptors no other run started meanwhile from
-// another thread can inherit.
-bool OpenPty(int* master, int* slave, struct termios* initial) {
-  *master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (*master < 0 || grantpt(*master) != 0 || unlockpt(*master) != 0) {
-    return false;
-  }
-  char name[128];
-  if (ptsname_r(*master, name, sizeof name) != 0) {
-    return false;
-  }
-  *slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (*slave < 0) {
-    return false;
-  }
-  struct winsize size = {};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  ioctl(*master, TIOCSWINSZ, &size);
-  tcgetattr(*slave, initial);
-  SetNonBlocking(*master);
-  return true;
-}
-
-// Reads what fd has now, at most `room` bytes; closes it at its end (EOF, or
-// EIO from a master whose slave is gone).
-void Drain(int& fd, std::string& out, size_t room = kNoLimit) {
-  char buf[8192];
-  while (fd >= 0 && room > 0) {
-    const ssize_t n = read(fd, buf, room < sizeof buf ? room : sizeof buf);
-    if (n > 0) {
-      out.append(buf, static_cast<size_t>(n));
-      room -= static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-      return;
-    }
-    close(fd);
-    fd = -1;
-  }
-}
-
-}  // namespace
 
 LineRun::LineRun(const ScratchDir& dir, const LineRunOptions& options) : readLimit_(kNoLimit) {
   view_ = std::make_unique<SysopView>(80, 25);
@@ -112,46 +43,20 @@ LineRun::LineRun(const ScratchDir& dir, const LineRunOptions& options) : readLim
   errFd_ = err[0];
   SetNonBlocking(errFd_);
 
-  std::vector<std::string> copy = options.words;
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(VRASKO_PROGRAM));
-  for (std::string& w : copy) {
-    argv.push_back(w.data());
-  }
-  argv.push_back(nullptr);
   const int controlling =
       (options.line == CallerLineKind::kPty && !options.atConsole) ? lineSlave_ : sysopSlave_;
-
-  pid_ = fork();
-  if (pid_ == 0) {
-    setsid();
-    if (controlling >= 0) {
-      ioctl(controlling, TIOCSCTTY, 0);
-    }
-    dup2(doorSide, 0);
-    dup2(doorSide, 1);
-    dup2(err[1], 2);
-    if (chdir(dir.Path().c_str()) != 0) {
-      _exit(126);
-    }
-    execv(VRASKO_PROGRAM, argv.data());
-    _exit(127);
-  }
+  const int fds[3] = {doorSide, doorSide, err[1]};
+  process_.Start(dir.Path(), options.words, fds, controlling);
+  process_.WatchEnd();
   if (doorSide != lineSlave_ && doorSide != sysopSlave_) {
     close(doorSide);
   }
   close(err[1]);
-  if (pid_ > 0) {
-    pidFd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
-  }
 }
 
 LineRun::~LineRun() {
-  if (pid_ > 0 && !exited_) {
-    kill(pid_, SIGKILL);
-    Reap(true);
-  }
-  for (int fd : {line_, lineSlave_, sysopMaster_, sysopSlave_, errFd_, pidFd_}) {
+  process_.Kill();
+  for (int fd : {line_, lineSlave_, sysopMaster_, sysopSlave_, errFd_}) {
     if (fd >= 0) {
       close(fd);
     }
@@ -163,7 +68,7 @@ void LineRun::Pump(int timeoutMs) {
   int* owners[4];
   nfds_t n = 0;
   const bool reading = line_ >= 0 && caller_.size() < readLimit_;
-  for (int* fd : {reading ? &line_ : nullptr, &errFd_, &sysopMaster_, &pidFd_}) {
+  for (int* fd : {reading ? &line_ : nullptr, &errFd_, &sysopMaster_, &process_.pidFd}) {
     if (fd != nullptr && *fd >= 0) {
       fds[n] = {*fd, POLLIN, 0};
       owners[n++] = fd;
@@ -189,40 +94,8 @@ void LineRun::Pump(int timeoutMs) {
   }
 }
 
-void LineRun::Reap(bool block) {
-  if (pid_ <= 0 || exited_) {
-    return;
-  }
-  int status = 0;
-  if (waitpid(pid_, &status, block ? 0 : WNOHANG) == pid_) {
-    exited_ = true;
-    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (pidFd_ >= 0) {
-      close(pidFd_);
-      pidFd_ = -1;
-    }
-  }
-}
-
 bool LineRun::WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-  const long long deadline = NowMs() + timeoutMs;
-  for (;;) {
-    if (done()) {
-      return true;
-    }
-    const long long left = deadline - NowMs();
-    if (left <= 0 || pid_ <= 0) {
-      return false;
-    }
-    if (exited_) {
-      Pump(0);  // what the program left behind
-      return done();
-    }
-    // Without the process's own descriptor its end is looked for in steps.
-    const long long step = pidFd_ >= 0 ? left : 20;
-    Pump(static_cast<int>(left < step ? left : step));
-    Reap(false);
-  }
+  return PumpUntil(process_, done, timeoutMs, [this](int ms) { Pump(ms); });
 }
 
 bool LineRun::ReadCaller(size_t total, int timeoutMs) {
@@ -241,7 +114,7 @@ bool LineRun::StopReadingUntilFull(int quietMs, int timeoutMs) {
   int queued = -1;
   long long since = NowMs();
   const long long deadline = since + timeoutMs;
-  while (NowMs() < deadline && !exited_ && line_ >= 0) {
+  while (NowMs() < deadline && !process_.exited && line_ >= 0) {
     int now = 0;
     ioctl(line_, FIONREAD, &now);
     if (now != queued) {
@@ -252,25 +125,13 @@ bool LineRun::StopReadingUntilFull(int quietMs, int timeoutMs) {
     }
     // Nothing to wait for but the quiet itself: looked at in short steps.
     Pump(10);
-    Reap(false);
+    process_.Reap(false);
   }
   return false;
 }
 
 void LineRun::SendCaller(const std::string& bytes) {
-  size_t done = 0;
-  const long long deadline = NowMs() + 5000;
-  while (line_ >= 0 && done < bytes.size() && NowMs() < deadline) {
-    const ssize_t n = write(line_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) {
-      return;
-    }
-    Pump(10);
-  }
+  WriteWithin(line_, bytes, 5000, [this] { Pump(10); });
 }
 
 void LineRun::HangUp() {
@@ -281,9 +142,7 @@ void LineRun::HangUp() {
 }
 
 void LineRun::Signal(int sig) {
-  if (pid_ > 0 && !exited_) {
-    kill(pid_, sig);
-  }
+  process_.Signal(sig);
 }
 
 void LineRun::TypeSysop(const std::string& bytes) {
@@ -300,12 +159,9 @@ int LineRun::WaitExit(int timeoutMs) {
   if (!stopped_) {
     readLimit_ = kNoLimit;
   }
-  const bool ended = WaitUntil([&] { return exited_; }, timeoutMs);
+  const bool ended = WaitUntil([&] { return process_.exited; }, timeoutMs);
   if (!ended) {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      Reap(true);
-    }
+    process_.Kill();
     return -1;
   }
   // What the door left in the line, the pipe and the terminal.
@@ -317,7 +173,7 @@ int LineRun::WaitExit(int timeoutMs) {
       break;
     }
   }
-  return status_;
+  return process_.status;
 }
 
 struct termios LineRun::SysopModes() const {
@@ -347,31 +203,6 @@ void RunPool(size_t count, int workers, const std::function<void(size_t)>& job) 
   }
 }
 
-std::string DosLines(int lines, const std::vector<std::pair<int, std::string>>& set) {
-  std::vector<std::string> text(static_cast<size_t>(lines));
-  for (const auto& [number, line] : set) {
-    text[static_cast<size_t>(number - 1)] = line;
-  }
-  std::string out;
-  for (const std::string& line : text) {
-    out += line + "\r\n";
-  }
-  return out;
-}
-
-std::string CallerDoorSys() {
-  return DosLines(20, {{1, "COM1:"}, {5, "19200"}, {10, "Joe Caller"}, {19, "45"}, {20, "GR"}});
-}
-
-std::string Glyphs(const std::string& cp437) {
-  std::string out;
-  char glyph[4];
-  for (char c : cp437) {
-    out.append(glyph, Cp437ToUtf8(static_cast<uint8_t>(c), glyph));
-  }
-  return out;
-}
-
 std::string TerminalFault(const std::string& bytes) {
   const std::string foreign = FirstForeignControl(bytes);
   if (!foreign.empty()) {
@@ -391,18 +222,4 @@ std::string TerminalFault(const std::string& bytes) {
     }
   }
   return "";
-}
-
-size_t Occurrences(const std::string& haystack, const std::string& needle) {
-  size_t n = 0;
-  for (size_t at = haystack.find(needle); at != std::string::npos;
-       at = haystack.find(needle, at + 1)) {
-    ++n;
-  }
-  return n;
-}
-
-bool SameModes(const struct termios& a, const struct termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }

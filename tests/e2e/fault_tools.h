@@ -2,7 +2,7 @@
 // reads exactly as far as the test says, or stops reading, with a small
 // socket buffer so the door cannot run far ahead of the caller; a sysop's
 // terminal beside it; a pool that runs independent runs a few at a time;
-// and the texts the tests feed the door.
+// and a check of what reaches the sysop's terminal.
 #pragma once
 #include <sys/types.h>
 #include <termios.h>
@@ -14,6 +14,7 @@
 
 #include "e2e/caller_run.h"
 #include "e2e/door_run.h"
+#include "e2e/program_process.h"
 #include "e2e/sysop_view.h"
 
 struct LineRunOptions {
@@ -41,7 +42,7 @@ class LineRun {
   LineRun(const LineRun&) = delete;
   LineRun& operator=(const LineRun&) = delete;
 
-  bool Started() const { return pid_ > 0; }
+  bool Started() const { return process_.pid > 0; }
   // The caller reads until it holds `total` bytes in all, and no further
   // until another wait; false when they did not come in time.
   bool ReadCaller(size_t total, int timeoutMs = 5000);
@@ -78,18 +79,14 @@ class LineRun {
 
  private:
   void Pump(int timeoutMs);
-  void Reap(bool block);
   bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
 
-  pid_t pid_ = -1;
-  bool exited_ = false;
-  int status_ = -1;
+  ProgramProcess process_;
   int line_ = -1;       // the caller's end: socket or pseudo-terminal master
   int lineSlave_ = -1;  // a pseudo-terminal line's slave, kept to read its modes
   int sysopMaster_ = -1;
   int sysopSlave_ = -1;
   int errFd_ = -1;
-  int pidFd_ = -1;  // readable once the program ended
   size_t readLimit_;
   bool stopped_ = false;
   std::string caller_;
@@ -104,19 +101,8 @@ class LineRun {
 // thread; returns when all are done.
 void RunPool(size_t count, int workers, const std::function<void(size_t)>& job);
 
-// A DOOR.SYS, DORINFOn.DEF or configuration text: line number (1-based) to
-// text, `lines` lines, each ended by CR LF.
-std::string DosLines(int lines, const std::vector<std::pair<int, std::string>>& set);
-// DOOR.SYS of a caller on COM1 at 19200 with ANSI and 45 minutes.
-std::string CallerDoorSys();
-// Bytes as the sysop's terminal shows them: each CP437 glyph as UTF-8.
-std::string Glyphs(const std::string& cp437);
 // The first fault in what the program wrote to the sysop's terminal: a
 // control byte or sequence that is not one of the program's own drawing
 // (FirstForeignControl), or a CSI sequence other than those it emits:
 // CUP, SGR, ED and showing or hiding the cursor. "" when there is none.
 std::string TerminalFault(const std::string& bytes);
-// Times needle occurs in haystack.
-size_t Occurrences(const std::string& haystack, const std::string& needle);
-// Terminal modes equal in every flag and control character.
-bool SameModes(const struct termios& a, const struct termios& b);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,23 +12,9 @@
 
 namespace {
 
-bool SameModes(const struct termios& a, const struct termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
-}
-
 template <size_t N>
 std::string Bytes(const char (&s)[N]) {
   return std::string(s, N - 1);  // NUL bytes included
-}
-
-size_t Count(const std::string& haystack, const std::string& needle) {
-  size_t n = 0;
-  for (size_t at = haystack.find(needle); at != std::string::npos;
-       at = haystack.find(needle, at + 1)) {
-    ++n;
-  }
-  return n;
 }
 
 class LocalRun : public ::testing::Test {
@@ -110,7 +95,7 @@ TEST_F(LocalRun, ControlBytesInAConfiguredLineNeverReachTheTerminal) {
   const std::string& bytes = run->TerminalBytes();
   EXPECT_EQ(FirstForeignControl(bytes), "");
   EXPECT_EQ(bytes.find(std::string("\0", 1)), std::string::npos);
-  EXPECT_EQ(Count(bytes, "\x1b[2J"), 1u);  // only the clear when the page was first shown
+  EXPECT_EQ(Occurrences(bytes, "\x1b[2J"), 1u);  // only the clear when the page was first shown
 }
 
 TEST_F(LocalRun, ControlBytesShowAsTheirGlyphs) {

@@ -17,21 +17,7 @@
 
 namespace {
 
-// A DOOR.SYS or DORINFOn.DEF: line number (1-based) to text, CR LF ends.
-std::string DropFile(int lines, const std::vector<std::pair<int, std::string>>& set) {
-  std::vector<std::string> text(static_cast<size_t>(lines));
-  for (const auto& [number, line] : set) {
-    text[static_cast<size_t>(number - 1)] = line;
-  }
-  std::string out;
-  for (const std::string& line : text) {
-    out += line + "\r\n";
-  }
-  return out;
-}
-
-const std::string kDoorSys =
-    DropFile(20, {{1, "COM1:"}, {5, "19200"}, {10, "Joe Caller"}, {19, "45"}, {20, "GR"}});
+const std::string kDoorSys = CallerDoorSys();
 
 const std::string kFinalBytes = "\x1b[2J\x1b[0m";
 
@@ -197,7 +183,7 @@ TEST(RemoteStart, FindsALowerCaseDropFileInALinuxDirectory) {
   const DropCase cases[] = {
       {"DOOR.SYS", "DOOR.SYS", "door.sys", kDoorSys},
       {"DORINFO1.DEF", "DORINFO.DEF", "dorinfo1.def",
-       DropFile(12, {{4, "COM1"},
+       DosLines(12, {{4, "COM1"},
                      {5, "19200 BAUD,N,8,1"},
                      {7, "Joe"},
                      {8, "Caller"},

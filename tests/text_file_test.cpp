@@ -44,6 +44,7 @@ TEST_F(TextFileRead, SplitsLinesByTheDosRule) {
       {"LF LF after CR", "a\r\n\nb\r", {"a", "\nb", ""}},
       {"CR CR is an empty line", "a\r\rb", {"a", "", "b"}},
       {"LF-only file", "one\ntwo\n\nfour", {"one", "two", "", "four"}},
+      {"a CR after character 26 leaves an LF-only file", "one\ntwo\n\x1a\r\n", {"one", "two", ""}},
       {"character 26 ends the file",
        "a\r\nb\x1a"
        "c\r\nd\r\n",

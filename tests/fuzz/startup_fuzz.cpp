@@ -38,8 +38,8 @@ constexpr uint8_t kReadError = 100;
 // an LF right after it belongs to that end; a file without any CR ends its
 // lines at LF; character 26 ends the file; a line keeps 255 characters.
 std::vector<std::string> DosLines(const std::string& file) {
-  const bool lfEnds = file.find('\r') == std::string::npos;
   const std::string bytes = file.substr(0, file.find('\x1a'));
+  const bool lfEnds = bytes.find('\r') == std::string::npos;
   const char end = lfEnds ? '\n' : '\r';
   std::vector<std::string> lines;
   std::string line;

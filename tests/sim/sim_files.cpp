@@ -23,8 +23,10 @@ uint8_t FileOpenRead(const Str255& name, FileHandle* file) {
   int32_t id = M().nextFileId++;
   M().openFiles[id] = sim::detail::OpenFile{found->second.bytes, 0, found->second.readError};
   file->id = id;
-  // As the Linux program does: a file without any CR was written with LF ends.
-  file->lfLineEnds = found->second.bytes.find('\r') == std::string::npos;
+  // As the Linux program does: a file without any CR (before character 26,
+  // where reading stops) was written with LF ends.
+  const std::string& bytes = found->second.bytes;
+  file->lfLineEnds = bytes.substr(0, bytes.find('\x1a')).find('\r') == std::string::npos;
   return 0;
 }
 

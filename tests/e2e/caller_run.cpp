@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 CallerRun::CallerRun(const ScratchDir& dir, const std::vector<std::string>& words,
@@ -71,28 +70,9 @@ void CallerRun::StopSending() {
 }
 
 void CallerRun::Pump(int timeoutMs) {
-  struct pollfd fds[2];
-  int* owners[2];
-  nfds_t n = 0;
-  for (int* fd : {&line_, &stderr_fd_}) {
-    if (*fd >= 0) {
-      fds[n] = {*fd, POLLIN, 0};
-      owners[n++] = fd;
-    }
-  }
-  if (n == 0) {
-    struct timespec pause = {0, static_cast<long>(timeoutMs) * 1000000L};
-    nanosleep(&pause, nullptr);  // nothing left to read: only the exit to wait for
-    return;
-  }
-  if (poll(fds, n, timeoutMs) <= 0) {
-    return;
-  }
-  for (nfds_t i = 0; i < n; ++i) {
-    if (fds[i].revents != 0) {
-      Drain(*owners[i], owners[i] == &line_ ? caller_ : stderr_);
-    }
-  }
+  // With both closed this only waits: the exit is all that is left.
+  PollReadable({&line_, &stderr_fd_}, timeoutMs,
+               [this](int* fd) { Drain(*fd, fd == &line_ ? caller_ : stderr_); });
 }
 
 bool CallerRun::WaitForCaller(const std::string& bytes, int timeoutMs) {

@@ -174,35 +174,20 @@ void DoorRun::CloseTerminal() {
 }
 
 void DoorRun::Pump(int timeoutMs) {
-  struct pollfd fds[4];
-  int* owners[4];
-  nfds_t n = 0;
-  for (int* fd : {&master_, &stdoutPipe_, &stderrPipe_, &caller_fd_}) {
-    if (*fd >= 0) {
-      fds[n] = {*fd, POLLIN, 0};
-      owners[n++] = fd;
-    }
-  }
-  if (poll(fds, n, timeoutMs) <= 0) {
-    return;
-  }
-  for (nfds_t i = 0; i < n; ++i) {
-    if (fds[i].revents == 0) {
-      continue;
-    }
-    if (owners[i] == &master_) {
+  PollReadable({&master_, &stdoutPipe_, &stderrPipe_, &caller_fd_}, timeoutMs, [this](int* fd) {
+    if (fd == &master_) {
       std::string got;
       Drain(master_, got, kNoLimit, true);  // the test keeps the terminal to read its mode
       terminal_ += got;
       screen_->Feed(got);
-    } else if (owners[i] == &stdoutPipe_) {
+    } else if (fd == &stdoutPipe_) {
       Drain(stdoutPipe_, stdout_);
-    } else if (owners[i] == &stderrPipe_) {
+    } else if (fd == &stderrPipe_) {
       Drain(stderrPipe_, stderr_);
     } else {
       Drain(caller_fd_, caller_, kNoLimit, true);
     }
-  }
+  });
 }
 
 bool DoorRun::WaitUntil(const std::function<bool()>& done, int timeoutMs) {

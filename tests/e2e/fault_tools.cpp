@@ -1,7 +1,6 @@
 #include "e2e/fault_tools.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -64,34 +63,20 @@ LineRun::~LineRun() {
 }
 
 void LineRun::Pump(int timeoutMs) {
-  struct pollfd fds[4];
-  int* owners[4];
-  nfds_t n = 0;
   const bool reading = line_ >= 0 && caller_.size() < readLimit_;
-  for (int* fd : {reading ? &line_ : nullptr, &errFd_, &sysopMaster_, &process_.pidFd}) {
-    if (fd != nullptr && *fd >= 0) {
-      fds[n] = {*fd, POLLIN, 0};
-      owners[n++] = fd;
-    }
-  }
-  if (poll(fds, n, timeoutMs) <= 0) {
-    return;
-  }
-  for (nfds_t i = 0; i < n; ++i) {
-    if (fds[i].revents == 0) {
-      continue;
-    }
-    if (owners[i] == &line_) {
-      Drain(line_, caller_, readLimit_ - caller_.size());
-    } else if (owners[i] == &errFd_) {
-      Drain(errFd_, stderr_);
-    } else if (owners[i] == &sysopMaster_) {
-      std::string got;
-      Drain(sysopMaster_, got);
-      sysop_ += got;
-      view_->Feed(got);
-    }
-  }
+  PollReadable({reading ? &line_ : nullptr, &errFd_, &sysopMaster_, &process_.pidFd}, timeoutMs,
+               [this](int* fd) {
+                 if (fd == &line_) {
+                   Drain(line_, caller_, readLimit_ - caller_.size());
+                 } else if (fd == &errFd_) {
+                   Drain(errFd_, stderr_);
+                 } else if (fd == &sysopMaster_) {
+                   std::string got;
+                   Drain(sysopMaster_, got);
+                   sysop_ += got;
+                   view_->Feed(got);
+                 }
+               });
 }
 
 bool LineRun::WaitUntil(const std::function<bool()>& done, int timeoutMs) {

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -59,6 +60,27 @@ void Drain(int& fd, std::string& out, size_t room, bool keepAtEnd) {
       fd = -1;
     }
     return;
+  }
+}
+
+void PollReadable(std::initializer_list<int*> fds, int timeoutMs,
+                  const std::function<void(int*)>& take) {
+  struct pollfd polled[4];
+  int* owners[4];
+  nfds_t n = 0;
+  for (int* fd : fds) {
+    if (fd != nullptr && *fd >= 0 && n < 4) {
+      polled[n] = {*fd, POLLIN, 0};
+      owners[n++] = fd;
+    }
+  }
+  if (poll(polled, n, timeoutMs) <= 0) {
+    return;
+  }
+  for (nfds_t i = 0; i < n; ++i) {
+    if (polled[i].revents != 0) {
+      take(owners[i]);
+    }
   }
 }
 

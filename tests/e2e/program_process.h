@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ bool OpenPty(int* master, int* slave, struct termios* initial, int rows = 25, in
 // EIO from a master whose slave is gone) fd is closed and set to -1, unless
 // keepAtEnd: a test may still read a terminal's modes through it.
 void Drain(int& fd, std::string& out, size_t room = kNoLimit, bool keepAtEnd = false);
+
+// Waits up to timeoutMs until one of the open descriptors among fds (at most
+// four; -1 and null entries are passed over) can be read or has ended, then
+// calls take(fd) for each that can. With none open it only waits.
+void PollReadable(std::initializer_list<int*> fds, int timeoutMs,
+                  const std::function<void(int*)>& take);
 
 // Writes all of bytes to fd within timeoutMs. Whenever fd takes no more,
 // wait() runs: it waits briefly for room and may read meanwhile, so neither

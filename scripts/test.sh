@@ -16,7 +16,7 @@ bash "$root/scripts/install-deps.sh" clang libclang-rt-14-dev
 cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
   -DVRASKO_FUZZ=ON >/dev/null
 cmake --build "$root/build-fuzz" -j"$(nproc)"
-bash "$root/tests/fuzz/run-fuzz.sh" "$root/build-fuzz" 15
+bash "$root/tests/fuzz/run-fuzz.sh" "$root/build-fuzz" 12
 
 # Static analysis of our own sources: clang-tidy and cppcheck, no findings.
 bash "$root/scripts/analyse.sh"

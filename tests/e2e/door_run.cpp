@@ -73,6 +73,15 @@ void ScratchDir::WriteConfig(const std::vector<std::pair<int, std::string>>& cha
   Write("vrasko.cfg", out);
 }
 
+RunOptions PipedRun(const std::vector<std::string>& words) {
+  RunOptions options;
+  options.words = words;
+  options.in = Stream::kNull;
+  options.out = Stream::kPipe;
+  options.err = Stream::kPipe;
+  return options;
+}
+
 DoorRun::DoorRun(const ScratchDir& dir, const RunOptions& options) {
   screen_ = std::make_unique<SysopView>(options.cols, options.rows);
   if (!OpenPty(&master_, &slave_, &initialModes_, options.rows, options.cols)) {

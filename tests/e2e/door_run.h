@@ -53,6 +53,10 @@ struct RunOptions {
   int cols = 80;
 };
 
+// Standard input on /dev/null and output and error to pipes: a run with no
+// terminal and no caller, whose messages the test reads.
+RunOptions PipedRun(const std::vector<std::string>& words);
+
 class DoorRun {
  public:
   DoorRun(const ScratchDir& dir, const RunOptions& options);

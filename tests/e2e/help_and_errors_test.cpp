@@ -29,12 +29,7 @@ std::string TrimRight(std::string s) {
 
 TEST(Help, GoesToAPipeExactlyWithExitCodeOneAndNothingElsePresent) {
   ScratchDir dir;  // no configuration, no drop file
-  RunOptions options;
-  options.words = {"/?"};
-  options.in = Stream::kNull;
-  options.out = Stream::kPipe;
-  options.err = Stream::kPipe;
-  DoorRun run(dir, options);
+  DoorRun run(dir, PipedRun({"/?"}));
   EXPECT_EQ(run.WaitExit(), 1);
   std::string expected;
   for (const char* line : kHelpLines) {
@@ -86,12 +81,7 @@ TEST(ConfigurationErrors, GiveTheirExactLinesAndExitCodeOne) {
     if (c.writeConfig) {
       dir.WriteConfig(c.lines);
     }
-    RunOptions options;
-    options.words = {"MyDoor", "ADOPT"};
-    options.in = Stream::kNull;
-    options.out = Stream::kPipe;
-    options.err = Stream::kPipe;
-    DoorRun run(dir, options);
+    DoorRun run(dir, PipedRun({"MyDoor", "ADOPT"}));
     EXPECT_EQ(run.WaitExit(), 1) << c.what;
     // Standard output is no terminal: the sysop's lines go to standard error.
     EXPECT_EQ(run.StderrBytes(), c.message) << c.what;

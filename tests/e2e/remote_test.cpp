@@ -206,12 +206,7 @@ TEST(RemoteStart, WithStandardInputOnDevNullThereIsNoDriver) {
   ScratchDir dir;
   dir.WriteConfig({{6, "0"}});
   dir.Write("DOOR.SYS", kDoorSys);
-  RunOptions options;
-  options.words = {"MyDoor", "ADOPT"};
-  options.in = Stream::kNull;
-  options.out = Stream::kPipe;
-  options.err = Stream::kPipe;
-  DoorRun run(dir, options);
+  DoorRun run(dir, PipedRun({"MyDoor", "ADOPT"}));
   EXPECT_EQ(run.WaitExit(), 1);
   EXPECT_NE(run.StderrBytes().find("You need a FOSSIL DRIVER to run this DOOR!"), std::string::npos)
       << run.StderrBytes();

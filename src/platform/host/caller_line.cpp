@@ -631,6 +631,12 @@ void CallerLinePump(bool readable, bool writable) {
   CheckStall(now);
 }
 
+void CallerLineInputQuiet() {
+  if (Active()) {
+    line.lastReadMs = NowMs();
+  }
+}
+
 void CallerLineFlush() {
   if (!Active() || line.txLen == 0) {
     return;

@@ -16,6 +16,9 @@ int CallerLineOutputFd();
 bool CallerLineWantsWrite();
 // After a wait: take what the line has (readable) / write what it accepts.
 void CallerLinePump(bool readable, bool writable);
+// A wait watched the line's input and none came: the status calls right
+// after it need not look at the line again.
+void CallerLineInputQuiet();
 // Writes out the buffered output as far as the line accepts it now.
 void CallerLineFlush();
 // Grows with every byte received or sent: the waits restart short on a change.

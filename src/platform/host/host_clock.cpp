@@ -16,7 +16,7 @@ namespace {
 
 // The time-slice wait starts short at any activity and doubles while nothing
 // happens, up to this: a quiet door wakes a few times a second.
-constexpr int kSliceCeilingMs = 250;
+constexpr int kSliceCeilingMs = 500;
 
 struct IdleState {
   uint32_t lineActivity;
@@ -89,6 +89,9 @@ bool WaitOnce(int timeoutMs, bool skipLineInput) {
       CallerLinePump(lineIn, lineOut);
       lineGaveNothing = lineIn && CallerLineActivity() == before;
     }
+    if (lineInAt >= 0 && !lineIn) {
+      CallerLineInputQuiet();
+    }
     if (keysAt >= 0 && (fds[keysAt].revents & anyIn) != 0) {
       KeysReadable();
     }
@@ -99,6 +102,8 @@ bool WaitOnce(int timeoutMs, bool skipLineInput) {
         TerminalWritePending();
       }
     }
+  } else if (ready == 0 && lineInAt >= 0) {
+    CallerLineInputQuiet();
   } else if (ready < 0 && errno != EINTR) {
     lineGaveNothing = true;  // a broken descriptor: do not poll it again at once
   }
@@ -120,15 +125,25 @@ void HostWaitOnce(int timeoutMs) {
 }
 
 TimeOfDay GetTimeOfDay() {
+  // The idle check reads the time on every polling turn: the coarse clock
+  // costs no clock-source read, and the local time is worked out once a
+  // second. Hundredths are not used by the door, so 4 ms steps do.
+  static time_t cachedSecond = -1;
+  static TimeOfDay cached = {0, 0, 0, 0};
   struct timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
-  struct tm local;
-  if (localtime_r(&ts.tv_sec, &local) == nullptr) {
-    return {0, 0, 0, 0};
+  clock_gettime(CLOCK_REALTIME_COARSE, &ts);
+  if (ts.tv_sec != cachedSecond) {
+    struct tm local;
+    if (localtime_r(&ts.tv_sec, &local) == nullptr) {
+      return {0, 0, 0, 0};
+    }
+    cachedSecond = ts.tv_sec;
+    cached = {static_cast<uint16_t>(local.tm_hour), static_cast<uint16_t>(local.tm_min),
+              static_cast<uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec), 0};
   }
-  return {static_cast<uint16_t>(local.tm_hour), static_cast<uint16_t>(local.tm_min),
-          static_cast<uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec),
-          static_cast<uint16_t>(ts.tv_nsec / 10000000)};
+  TimeOfDay now = cached;
+  now.hundredths = static_cast<uint16_t>(ts.tv_nsec / 10000000);
+  return now;
 }
 
 void DelayMs(uint16_t ms) {
@@ -158,7 +173,11 @@ void IdleSlice() {
   const uint32_t line = LineInUse() ? CallerLineActivity() : 0;
   const uint32_t keyBytes = KeysActivity();
   const uint32_t draws = ScreenDrawCount();
+  // Right after activity the slice is given up without a wait (the spinner
+  // waits in its own delay anyway); then 1 ms, doubling while nothing happens.
   if (line != idle.lineActivity || keyBytes != idle.keyActivity || draws != idle.draws) {
+    idle.sliceMs = 0;
+  } else if (idle.sliceMs == 0) {
     idle.sliceMs = 1;
   } else if (idle.sliceMs < kSliceCeilingMs) {
     idle.sliceMs = idle.sliceMs * 2 < kSliceCeilingMs ? idle.sliceMs * 2 : kSliceCeilingMs;
@@ -166,5 +185,7 @@ void IdleSlice() {
   idle.lineActivity = line;
   idle.keyActivity = keyBytes;
   idle.draws = draws;
-  WaitOnce(idle.sliceMs, false);
+  if (idle.sliceMs > 0) {
+    WaitOnce(idle.sliceMs, false);
+  }
 }

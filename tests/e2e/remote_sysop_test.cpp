@@ -86,4 +86,21 @@ TEST_F(RemoteRun, TheSysopViewGoingAwayLeavesTheCallerServed) {
   EXPECT_EQ(run.StderrBytes().find("Hung up"), std::string::npos);
 }
 
+TEST_F(RemoteRun, AltHAtTheSysopViewHangsUpTheCaller) {
+  DoorRun run(dir_, Options(true));
+  ASSERT_TRUE(run.WaitForCaller("To continue")) << run.StderrBytes();
+  ASSERT_TRUE(run.WaitForScreen("Time Left: 45 mins"));
+  run.Type(
+      "\x1b"
+      "h");
+  // The door closed its side of the line itself: the caller never hung up,
+  // yet the carrier is gone, so the exit sends the caller nothing more.
+  EXPECT_EQ(run.WaitExit(), 0);
+  EXPECT_TRUE(run.Screen().Contains("User Hung up!  Returning to BBS!"));
+  EXPECT_EQ(run.CallerBytes().find("\x1b[0m", run.CallerBytes().rfind("To continue")),
+            std::string::npos);
+  const struct termios after = run.TerminalModes();
+  EXPECT_EQ(after.c_lflag, run.InitialModes().c_lflag);
+}
+
 }  // namespace

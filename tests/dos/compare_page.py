@@ -11,12 +11,15 @@ from the status line's fields for the given node, user name and minutes left.
 Prints the first difference and exits 1, or exits 0 when the page matches.
 """
 
+import os
 import sys
+
+# Row 25 is drawn by the same rule the expected pages are made with.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures"))
+from make_pages import status_row  # noqa: E402
 
 COLS, ROWS = 80, 25
 SPINNER_GLYPHS = [ord(c) for c in "\\|/-"]
-STATUS_FORE, STATUS_BACK, DOT_FORE = 14, 5, 3
-DOT = 250
 
 
 def load_expected(path):
@@ -40,36 +43,6 @@ def load_expected(path):
     return page
 
 
-def status_row(node, user, minutes):
-    """Row 25 as the status line draws it: the fixed fields in their order,
-    a later one over an earlier one, then the minutes field."""
-    chars = [0x20] * COLS
-    attrs = [0] * COLS
-    bar = STATUS_FORE + 16 * STATUS_BACK
-    dots = DOT_FORE + 16 * STATUS_BACK
-
-    def put(col, text, attr):
-        for i, ch in enumerate(text):
-            if col - 1 + i < COLS:
-                chars[col - 1 + i] = ch
-                attrs[col - 1 + i] = attr
-
-    def b(text):
-        return list(text.encode("cp437"))
-
-    put(1, b(" " * 80), bar)
-    put(1, b(" Node #%d" % node), bar)
-    put(10, [DOT], dots)
-    put(12, b(user), bar)
-    put(43, [0x20, DOT, 0x20], dots)
-    put(46, b("ALT-C to Chat"), bar)
-    put(59, [0x20, DOT, 0x20], dots)
-    put(62, b("Time Left:"), bar)
-    suffix = "  mins" if minutes < 10 else " mins" if minutes < 100 else "mins"
-    put(73, b("%d%s" % (minutes, suffix)), bar)
-    return chars, attrs
-
-
 def main():
     dump_path, page_path, node, user, minutes = sys.argv[1:6]
     with open(dump_path, "rb") as f:
@@ -80,9 +53,9 @@ def main():
     page = load_expected(page_path)
     chars, attrs = [list(r) for r in page["chars"]], [list(r) for r in page["attrs"]]
     if page["rows"] < ROWS:
-        c, a = status_row(int(node), user, int(minutes))
-        chars.append(c)
-        attrs.append(a)
+        status = status_row(int(node), user.encode("cp437"), int(minutes))
+        chars.append([ch for ch, _ in status])
+        attrs.append([attr for _, attr in status])
 
     for row in range(1, ROWS + 1):
         for col in range(1, COLS + 1):

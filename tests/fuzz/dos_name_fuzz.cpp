@@ -48,12 +48,14 @@ void RemoveScratch() {
   (void)std::system(rm.c_str());  // NOLINT(cert-env33-c): a fixed command on our own directory
 }
 
+// The number the next open would get; only the number is kept.
 int LowestFreeDescriptor() {
   const int fd = dup(0);
+  const int number = fd;
   if (fd >= 0) {
     close(fd);
   }
-  return fd;
+  return number;
 }
 
 void CheckName(uint8_t roomByte, const uint8_t* name, size_t len) {

@@ -90,25 +90,25 @@ const std::string kLineBreakers = std::string("\r\x1a", 2);  // CR and character
 // What stands where the door looks for a file.
 enum class Place { kMissing, kFile, kDirectory, kFifo, kEndlessDevice, kDanglingLink };
 
-struct FileSpec {
+struct FileShape {
   Place place = Place::kMissing;
   std::string bytes;
 };
 
-FileSpec File(std::string bytes) {
+FileShape File(std::string bytes) {
   return {Place::kFile, std::move(bytes)};
 }
-FileSpec Put(Place place) {
+FileShape Put(Place place) {
   return {place, ""};
 }
 
-void Make(const ScratchDir& dir, const std::string& name, const FileSpec& spec) {
+void Make(const ScratchDir& dir, const std::string& name, const FileShape& shape) {
   const std::string path = dir.Path() + "/" + name;
-  switch (spec.place) {
+  switch (shape.place) {
     case Place::kMissing:
       return;
     case Place::kFile:
-      dir.Write(name, spec.bytes);
+      dir.Write(name, shape.bytes);
       return;
     case Place::kDirectory:
       dir.Write(name + "/inside", "COM1:\r\n");
@@ -133,9 +133,9 @@ void Make(const ScratchDir& dir, const std::string& name, const FileSpec& spec) 
 
 // A node with its files; the configuration is the sample unless replaced.
 struct Node {
-  FileSpec config = File(Config({}));
-  FileSpec doorSys = File(CallerDoorSys());
-  FileSpec users;
+  FileShape config = File(Config({}));
+  FileShape doorSys = File(CallerDoorSys());
+  FileShape users;
   void MakeIn(const ScratchDir& dir) const {
     Make(dir, "vrasko.cfg", config);
     Make(dir, "node1/door.sys", doorSys);
@@ -199,12 +199,12 @@ TEST(HostileStartup, EveryStopGivesItsLinesAndExitCodeAndOnlyGlyphsReachTheTermi
                                    "\r\n" + RandomBytes(gen, 4000, "");
   const std::string hugeKind = "door.sys" + std::string(kMegabyte, 'x');
   const std::string longPath(300, 'P');
-  auto withConfig = [](FileSpec config) {
+  auto withConfig = [](FileShape config) {
     Node node;
     node.config = std::move(config);
     return node;
   };
-  auto withDoorSys = [](FileSpec doorSys) {
+  auto withDoorSys = [](FileShape doorSys) {
     Node node;
     node.doorSys = std::move(doorSys);
     return node;
@@ -400,9 +400,9 @@ TEST(HostileFiles, BrokenButReadableFilesStillServeTheCaller) {
     node.doorSys = File(std::move(bytes));
     return node;
   };
-  auto withUsers = [](FileSpec spec) {
+  auto withUsers = [](FileShape shape) {
     Node node;
-    node.users = std::move(spec);
+    node.users = std::move(shape);
     return node;
   };
   const std::vector<std::string> adopt = {"MyDoor", "ADOPT"};

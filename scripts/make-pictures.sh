@@ -4,7 +4,8 @@
 # and a copy of the sample configuration whose bar takes no time, the caller
 # on a socket pair; every byte up to the key prompt is drawn by libvterm as a
 # caller's 80x25 ANSI-BBS terminal and the cells are rendered by ansilove in
-# the IBM VGA font. Re-running gives the same files.
+# the IBM VGA font. Re-running gives the same files. PICTURES_DIR makes them
+# elsewhere (the tests hold fresh ones against the committed ones).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh" cmake g++ make pkg-config libvterm-dev ansilove
@@ -12,11 +13,13 @@ bash "$root/scripts/install-deps.sh" cmake g++ make pkg-config libvterm-dev ansi
 cmake --preset release -S "$root" -DVRASKO_TESTS=OFF >/dev/null
 cmake --build --preset release -j2 >/dev/null
 door=$root/build/vrasko
+out=${PICTURES_DIR:-$root/docs/pictures}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 g++ -std=c++20 -O1 -I"$root/src" -I"$root/tests" "$root/scripts/caller_screen_bin.cpp" \
-  "$root/tests/oracle/vterm_screen.cpp" "$root/src/platform/host/cp437.cpp" \
+  "$root/tests/oracle/vterm_screen.cpp" "$root/tests/oracle/vterm_cells.cpp" \
+  "$root/src/platform/host/cp437.cpp" \
   $(pkg-config --cflags --libs vterm) -o "$work/caller_screen_bin"
 
 node=$work/node
@@ -25,7 +28,7 @@ mkdir "$node"
 sed '6s/^[^\r]*/0/' "$root/examples/vrasko.cfg" >"$node/vrasko.cfg"
 cp "$root/examples/users.txt" "$root/examples/DOOR.SYS" "$node/"
 
-mkdir -p "$root/docs/pictures"
+mkdir -p "$out"
 # picture NAME WORDS...: the door started with WORDS, drawn into NAME.png.
 picture() {
   local name=$1
@@ -33,8 +36,8 @@ picture() {
   (cd "$node" && python3 "$root/tests/install/door_session.py" remote \
     --save "$work/$name.ans" -- "$door" "$@")
   "$work/caller_screen_bin" <"$work/$name.ans" >"$work/$name.bin"
-  ansilove -q -t bin -c 80 -o "$root/docs/pictures/$name.png" "$work/$name.bin"
-  echo "docs/pictures/$name.png: vrasko $*"
+  ansilove -q -t bin -c 80 -o "$out/$name.png" "$work/$name.bin"
+  echo "$out/$name.png: vrasko $*"
 }
 picture adopt MyDoor ADOPT
 picture thanks MyDoor THANKS users.txt

@@ -28,3 +28,16 @@ bash "$root/tests/dos/run-dos-tests.sh"
 # The Debian package installed with dpkg and run as the README says: help,
 # manual page, a local and a board's run (root only; the package is removed).
 bash "$root/tests/install/install_test.sh"
+
+# The README's pictures stay true: made afresh from the built program's real
+# byte stream, they must equal the committed ones.
+pictures=$(mktemp -d)
+PICTURES_DIR=$pictures bash "$root/scripts/make-pictures.sh" >/dev/null
+for png in "$root"/docs/pictures/*.png; do
+  if ! cmp -s "$png" "$pictures/$(basename "$png")"; then
+    echo "docs/pictures/$(basename "$png") no longer shows what the door sends: run scripts/make-pictures.sh"
+    exit 1
+  fi
+done
+rm -rf "$pictures"
+echo "README pictures match the door's output"

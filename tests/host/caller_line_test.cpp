@@ -345,6 +345,18 @@ TEST_F(CallerLine, LowerDtrOnASocketFlushesThenHangsUp) {
   EXPECT_EQ(read(peer, &c, 1), 0);
 }
 
+TEST_F(CallerLine, LowerDtrBeforeTheDriverWasOpenedTouchesNothing) {
+  // The sysop's hang-up key in local mode: no 04h came, and the descriptors
+  // may be the sysop's own terminal.
+  int peer = UseSocketPair();
+  Call(0x06, 0);
+  ASSERT_EQ(Call(0x04), 0x1954);
+  EXPECT_TRUE(Carrier());
+  Send("still here");
+  Call(0x08);
+  EXPECT_EQ(ReadUpTo(peer, 10), "still here");
+}
+
 TEST_F(CallerLine, LowerDtrOnPipesClosesBothAndKeepsTheDescriptorsTaken) {
   int toDoor;
   int fromDoor;

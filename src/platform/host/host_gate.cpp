@@ -5,17 +5,14 @@
 #include "platform/host/caller_line.h"
 #include "platform/host/host_process.h"
 #include "platform/host/sysop_screen.h"
-#include "platform/host/sysop_terminal.h"
 
 void CallInterrupt(uint8_t number, Registers* regs) {
   HostSafePoint();
   switch (number) {
     case 0x14:
-      // In local mode standard input and output are the sysop's terminal,
-      // not a line: no driver answers there (ALT-H must not close them).
-      if (TerminalAttached() && TerminalLocal()) {
-        return;
-      }
+      // In local mode nothing opens the line (no 04h), and the driver
+      // ignores every call until then: ALT-H there cannot close the
+      // sysop's own terminal.
       CallerLineFossil(regs);
       return;
     case 0x21:

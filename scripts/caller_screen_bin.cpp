@@ -2,6 +2,8 @@
 // the caller's 80x25 screen, as an independent terminal (libvterm, speaking
 // ANSI-BBS) draws them, as a text-mode memory image: for each cell its CP437
 // character and its attribute (background * 16 + foreground), row by row.
+// An xterm-class terminal that still shows a board's log-in banner must draw
+// the very same image, or nothing is written and the exit code is 1.
 // ansilove draws such an image (-t bin) in the IBM VGA font; its own ANSI
 // reader knows no "erase to end of line", which the door's screens use.
 #include <cstdio>
@@ -32,13 +34,7 @@ uint8_t Cp437Of(uint32_t ch) {
   return ' ';
 }
 
-}  // namespace
-
-int main() {
-  const std::string bytes{std::istreambuf_iterator<char>(std::cin),
-                          std::istreambuf_iterator<char>()};
-  CallerScreen screen(kCols, kRows);
-  screen.Feed(bytes);
+std::string Image(const CallerScreen& screen) {
   std::string image;
   for (int row = 1; row <= kRows; ++row) {
     for (int col = 1; col <= kCols; ++col) {
@@ -48,6 +44,24 @@ int main() {
       image += static_cast<char>(Cp437Of(cell.ch));
       image += static_cast<char>((back & 7) * 16 + (fore & 15));
     }
+  }
+  return image;
+}
+
+}  // namespace
+
+int main() {
+  const std::string bytes{std::istreambuf_iterator<char>(std::cin),
+                          std::istreambuf_iterator<char>()};
+  CallerScreen bbs(kCols, kRows);
+  bbs.Feed(bytes);
+  CallerScreen xterm(kCols, kRows, CallerTerminal::kXterm);
+  xterm.Feed("Welcome to the board\r\nNode 1\r\nStarting the door...\r\n");
+  xterm.Feed(bytes);
+  const std::string image = Image(bbs);
+  if (Image(xterm) != image) {
+    std::fputs("an xterm-class terminal shows another screen\n", stderr);
+    return 1;
   }
   std::fwrite(image.data(), 1, image.size(), stdout);
   return 0;

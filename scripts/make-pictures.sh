@@ -3,7 +3,8 @@
 # caller receives: the built door runs with the sample DOOR.SYS (COM1:, GR)
 # and a copy of the sample configuration whose bar takes no time, the caller
 # on a socket pair; every byte up to the key prompt is drawn by libvterm as a
-# caller's 80x25 ANSI-BBS terminal and the cells are rendered by ansilove in
+# caller's 80x25 ANSI-BBS terminal (and must be drawn alike by an xterm-class
+# one that still shows a board's banner) and the cells are rendered by ansilove in
 # the IBM VGA font. Re-running gives the same files. PICTURES_DIR makes them
 # elsewhere (the tests hold fresh ones against the committed ones).
 set -euo pipefail

@@ -105,6 +105,21 @@ TEST_F(CodedLines, BacktickLinesFollowTheCodeTable) {
   }
 }
 
+// The emulator's cursor report follows the request's "n" on the line, as when
+// each character goes alone; a plain line is one send, so it comes last there.
+TEST_F(CodedLines, CursorReportFollowsTheRequestItAnswers) {
+  const std::string report = kEsc + "[1;2R";
+  const LineCase cases[] = {
+      {"|10x" + kEsc + "[6ny", kEsc + "[1;32mx" + kEsc + "[6n" + report + "y"},
+      {"`0x" + kEsc + "[6nyn", kEsc + "[1;32mx" + kEsc + "[6n" + report + "yn"},
+      {"|10x" + kEsc + "[6|12ny", kEsc + "[1;32mx" + kEsc + "[6" + kEsc + "[1;31mn" + report + "y"},
+      {"x" + kEsc + "[6ny", "x" + kEsc + "[6ny" + report},
+  };
+  for (const LineCase& c : cases) {
+    ExpectSent(c);
+  }
+}
+
 TEST_F(CodedLines, CodesAtTheEndOfAFullLineStopThere) {
   const std::string grey = kEsc + "[0;37m";
   const std::string x250(250, 'x');

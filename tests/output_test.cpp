@@ -157,7 +157,7 @@ TEST_F(Output, ClearScreenClearsRowsOneToTwentyFourAndHomes) {
   SetBack(1);
   sim::ClearTransmitted();
   ClearScreen();
-  EXPECT_EQ(sim::Transmitted(), kEsc + "[2J");
+  EXPECT_EQ(sim::Transmitted(), kEsc + "[2J" + kEsc + "[H");
   EXPECT_EQ(sim::RowText(1), std::string(80, ' '));
   EXPECT_EQ(sim::RowText(24), std::string(80, ' '));
   EXPECT_EQ(sim::AttrAt(80, 24), 0x17);

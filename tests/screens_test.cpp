@@ -223,6 +223,14 @@ TEST_F(ScreensTest, ConfiguredLinesStartInTheColoursTheLineBeforeLeft) {
   EXPECT_EQ(sim::CharAt(10, 15), ' ') << "an empty line leaves the frame's blanks";
 }
 
+TEST_F(ScreensTest, CallerGetsTheCursorReportRightAfterTheRequestInAConfiguredLine) {
+  ASSERT_TRUE(door::StartRemote());
+  AppState.AdoptLines[0] = S("|10x\x1b[6ny");
+  sim::ClearTransmitted();
+  ASSERT_EQ(sim::RunUntilHalt(ShowAdoptScreen), -1);
+  EXPECT_NE(sim::Transmitted().find("x\x1b[6n\x1b[11;11Ry"), std::string::npos);
+}
+
 TEST_F(ScreensTest, UserLinesGoOnInTheColoursTheThanksLinesLeft) {
   ASSERT_TRUE(door::StartLocal());
   AppState.ThanksLines[4] = S("`#last");

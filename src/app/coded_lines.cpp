@@ -13,6 +13,16 @@ void Flush(Str255& run) {
   }
 }
 
+// The emulator answers a status request (ESC "[6n") when it reads the "n",
+// and the answer must reach the caller right after that "n", as it does when
+// each character is sent alone; so a run ends at every "n".
+void AddToRun(Str255& run, uint8_t ch) {
+  StrAppendChar(run, ch);
+  if (ch == 'n') {
+    Flush(run);
+  }
+}
+
 // Foreground for the one-character backtick codes; 0 means no colour.
 uint8_t BacktickFore(uint8_t ch) {
   if (ch >= '1' && ch <= '9') {
@@ -65,7 +75,7 @@ void PrintPipeLine(const Str255& line) {
   while (i <= line.len) {
     uint8_t ch = StrAt(line, i);
     if (ch != '|') {
-      StrAppendChar(run, ch);
+      AddToRun(run, ch);
       ++i;
       continue;
     }
@@ -89,7 +99,7 @@ void PrintBacktickLine(const Str255& line) {
   while (i <= line.len) {
     uint8_t ch = StrAt(line, i);
     if (ch != '`') {
-      StrAppendChar(run, ch);
+      AddToRun(run, ch);
       ++i;
       continue;
     }

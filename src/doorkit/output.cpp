@@ -191,7 +191,9 @@ void ClearScreen() {
     NewLine();
     return;
   }
-  SendToCaller(StrOf("\x1b[2J"));
+  // BBS terminals home the cursor on ESC "[2J"; xterm-class ones (telnet and
+  // ssh clients, tmux, PuTTY) leave it where it was, so the home is sent too.
+  SendToCaller(StrOf("\x1b[2J\x1b[H"));
   // A scroll region set by text on screen ends here: the whole window of
   // rows 1-24 comes back before it is cleared.
   ConsoleWindow(1, 1, kWindowRight, kWindowBottom);

@@ -122,6 +122,8 @@ std::string DosLines(int lines, const std::vector<std::pair<int, std::string>>& 
 std::string CallerDoorSys();
 // Bytes as the sysop's terminal shows them: each CP437 glyph as UTF-8.
 std::string Glyphs(const std::string& cp437);
+// A file's whole content; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
 // Times needle occurs in haystack.
 size_t Occurrences(const std::string& haystack, const std::string& needle);
 // Terminal modes equal in every flag and control character.

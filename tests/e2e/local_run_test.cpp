@@ -174,13 +174,6 @@ TEST_F(LocalRun, KeysFromAPipeAreTakenAsTyped) {
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The whole page at the key prompt, cell by cell, as the screens' own
 // expected pages say, for every run they describe.
 TEST(LocalPages, TheSysopsTerminalShowsTheExpectedPageAtThePrompt) {

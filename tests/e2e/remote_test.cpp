@@ -19,7 +19,7 @@ namespace {
 
 const std::string kDoorSys = CallerDoorSys();
 
-const std::string kFinalBytes = "\x1b[2J\x1b[0m";
+const std::string kFinalBytes = "\x1b[2J\x1b[H\x1b[0m";
 
 PageFixture AdoptPage() {
   PageFixture page;
@@ -127,6 +127,45 @@ INSTANTIATE_TEST_SUITE_P(Lines, RemoteCaller,
                          [](const auto& param) {
                            return param.param == CallerLineKind::kSocket ? "Socket" : "Pty";
                          });
+
+// ---- an xterm-class caller with the board's banner still on the screen
+
+struct ScreenCase {
+  const char* name;
+  std::vector<std::string> words;  // before the /D word
+  const char* page;
+};
+
+// Such terminals do not home the cursor on a clear: every screen must still
+// stand exactly where its page says, whatever the board left on the screen.
+TEST(RemoteXtermCaller, SeesEveryScreenAsItsPageBelowABoardsBanner) {
+  const std::string banner = "Welcome to the board\r\nNode 1\r\nStarting the door...\r\n";
+  const ScreenCase cases[] = {
+      {"adopt", {"MyDoor", "ADOPT"}, "adopt.page"},
+      {"thanks", {"MyDoor", "THANKS", "users.txt"}, "thanks_three_users.page"},
+      {"error", {"MyDoor", "NOPE"}, "command_line_error.page"},
+  };
+  for (const ScreenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.WriteConfig({{6, "0"}});
+    dir.Write("node1/door.sys", kDoorSys);
+    dir.Write("users.txt", ReadFile(std::string(VRASKO_EXAMPLES) + "/users.txt"));
+    std::vector<std::string> words = c.words;
+    words.push_back("/D" + dir.Path() + "/node1");
+    CallerRun run(dir, words, CallerLineKind::kPty);
+    ASSERT_TRUE(run.WaitForCaller("To continue")) << run.StderrBytes();
+    CallerScreen screen(80, 25, CallerTerminal::kXterm);
+    screen.Feed(banner);
+    ASSERT_EQ(screen.CursorRow(), 4);
+    screen.Feed(run.CallerBytes());
+    PageFixture page;
+    ASSERT_TRUE(LoadPageFixture(std::string(VRASKO_FIXTURES) + "/pages/" + c.page, &page));
+    EXPECT_EQ(Differences(page, screen), "");
+    run.Send("\r");
+    EXPECT_EQ(run.WaitExit(), 0) << run.StderrBytes();
+  }
+}
 
 // ---- hang-ups during the bar
 

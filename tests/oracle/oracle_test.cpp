@@ -99,9 +99,16 @@ std::string Glyphs(int row) {
   return out;
 }
 
-void ExpectSameScreens() {
-  CallerScreen caller;
+// A board's log-in banner on the caller's screen before the door starts:
+// three lines, the cursor at the start of row 4.
+const std::string kBanner = "Welcome to the board\r\nNode 1\r\nStarting the door...\r\n";
+
+// The caller's terminal, of the given family, already showing what came
+// before the door (banner) when the door's bytes arrive.
+void ExpectSameScreens(CallerTerminal kind, const std::string& before) {
+  CallerScreen caller(80, 25, kind);
   caller.SetTabStops(DoorTabStops());
+  caller.Feed(before);
   caller.Feed(sim::Transmitted());
   int mismatches = 0;
   for (int row = 1; row <= 24 && mismatches < 10; ++row) {
@@ -128,12 +135,13 @@ void ExpectSameScreens() {
   }
 }
 
-void RunScenes(const std::vector<Scene>& scenes) {
+void RunScenes(const std::vector<Scene>& scenes, CallerTerminal kind = CallerTerminal::kAnsiBbs,
+               const std::string& before = "") {
   for (const Scene& scene : scenes) {
     SCOPED_TRACE(scene.name);
     StartRemoteAnsi();
     scene.draw();
-    ExpectSameScreens();
+    ExpectSameScreens(kind, before);
   }
 }
 
@@ -148,8 +156,8 @@ TEST(ScreenTexts, FrameRowsAreSeventyNineWideAndLogoRowsSpanColumnsThreeToSevent
   }
 }
 
-TEST(Oracle, ScreensLookTheSameToTheCaller) {
-  RunScenes({
+const std::vector<Scene>& ScreenScenes() {
+  static const std::vector<Scene> scenes = {
       {"frame", DrawFrame},
       {"logo",
        [] {
@@ -180,7 +188,30 @@ TEST(Oracle, ScreensLookTheSameToTheCaller) {
          PipeWrite(S(kThanksTail));
          DrawPrompt();
        }},
-  });
+      {"error screen",
+       [] {
+         ClearScreen();
+         PipeWriteLn(S("|12Error|07: no mode"));
+         PipeWriteLn(S("|15second line"));
+       }},
+      {"clear screen in colour",
+       [] {
+         SendRaw(S("before"));
+         SetColours(15, 4);
+         ClearScreen();
+         SendRaw(S("after\r\n\nnext"));
+       }},
+  };
+  return scenes;
+}
+
+TEST(Oracle, ScreensLookTheSameToTheCaller) {
+  RunScenes(ScreenScenes());
+}
+
+// Terminals that do not home on a clear, with a board's banner still on them.
+TEST(Oracle, ScreensLookTheSameOnAnXtermClassTerminalAfterABanner) {
+  RunScenes(ScreenScenes(), CallerTerminal::kXterm, kBanner);
 }
 
 TEST(Oracle, ColoursLookTheSameToTheCaller) {
@@ -255,13 +286,6 @@ TEST(Oracle, CursorMovesAndClearsLookTheSameToTheCaller) {
            SendRaw(S(std::string(60, '=')));
          }
          SendRaw(S("\x1b[0;44m\x1b[18;30H\x1b[J\x1b[6;15H\x1b[1J\x1b[0m"));
-       }},
-      {"clear screen in colour",
-       [] {
-         SendRaw(S("before"));
-         SetColours(15, 4);
-         ClearScreen();
-         SendRaw(S("after\r\n\nnext"));
        }},
       {"tabs",
        [] {

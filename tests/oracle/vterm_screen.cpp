@@ -5,7 +5,8 @@
 #include "oracle/vterm_cells.h"
 #include "platform/host/cp437.h"
 
-CallerScreen::CallerScreen(int cols, int rows) : cols_(cols), rows_(rows) {
+CallerScreen::CallerScreen(int cols, int rows, CallerTerminal kind)
+    : cols_(cols), rows_(rows), kind_(kind) {
   vt_ = vterm_new(rows, cols);
   // UTF-8 in: in byte mode 80h-9Fh would be C1 controls and swallow text.
   vterm_set_utf8(vt_, 1);
@@ -37,8 +38,8 @@ void CallerScreen::FeedText(uint8_t ch) {
   VTermPos after;
   vterm_state_get_cursorpos(state_, &after);
   // libvterm holds a character in the last column until the next one comes,
-  // as a VT100 does; a BBS terminal wraps at once.
-  if (before.col == cols_ - 1 && after.col == cols_ - 1) {
+  // as a VT100 and an xterm do; a BBS terminal wraps at once.
+  if (kind_ == CallerTerminal::kAnsiBbs && before.col == cols_ - 1 && after.col == cols_ - 1) {
     FeedRaw("\r\n", 2);
   }
 }
@@ -79,7 +80,7 @@ void CallerScreen::Feed(const std::string& bytes) {
         }
         parse_ = Parse::kText;
         // On BBS terminals erasing the whole screen also homes the cursor.
-        if (ch == 'J' && csi_ == "2") {
+        if (kind_ == CallerTerminal::kAnsiBbs && ch == 'J' && csi_ == "2") {
           FeedRaw("\x1b[H", 3);
         }
         if (save || restore) {

@@ -16,14 +16,20 @@ struct CallerCell {
   int back;     // PC colour 0-7, -1 likewise
 };
 
-// Speaks ANSI-BBS as callers' terminals do, over libvterm: CP437 bytes are
-// drawn as their glyphs (control bytes 00h-1Fh still act as controls), bold
-// with colours 0-7 is 8-15, the default colours are 7 on 0, ESC "[2J" also
-// homes the cursor, CSI "s" and "u" save and restore the cursor, and a
-// character in the last column wraps at once.
+// The two families of callers' terminals: ANSI-BBS ones (ESC "[2J" also
+// homes the cursor, a character in the last column wraps at once) and
+// xterm-class ones (telnet and ssh clients, tmux, PuTTY: ESC "[2J" leaves the
+// cursor where it was, the wrap waits for the next character).
+enum class CallerTerminal { kAnsiBbs, kXterm };
+
+// A caller's terminal over libvterm: CP437 bytes are drawn as their glyphs
+// (control bytes 00h-1Fh still act as controls), bold with colours 0-7 is
+// 8-15, the default colours are 7 on 0, CSI "s" and "u" save and restore the
+// cursor; clears and wraps as the terminal's family does.
 class CallerScreen {
  public:
-  explicit CallerScreen(int cols = 80, int rows = 25);
+  explicit CallerScreen(int cols = 80, int rows = 25,
+                        CallerTerminal kind = CallerTerminal::kAnsiBbs);
   ~CallerScreen();
   CallerScreen(const CallerScreen&) = delete;
   CallerScreen& operator=(const CallerScreen&) = delete;
@@ -51,6 +57,7 @@ class CallerScreen {
   VTermScreen* screen_;
   int cols_;
   int rows_;
+  CallerTerminal kind_;
   // Where the byte stream stands: plain text, after ESC, inside a CSI.
   enum class Parse { kText, kEscape, kCsi } parse_ = Parse::kText;
   std::string csi_;

@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
 """A caller on DOSBox's emulated modem, through the test FOSSIL driver.
 
-One DOSBox session (serial1 a modem listening on a free local port) runs three
+One DOSBox session (serial1 a modem listening on a free local port) runs five
 calls as a board would: BOARD A answers, VRASKO.EXE runs for the caller with
 a DOOR.SYS naming COM1: at 19200 and a step delay of 0, and FOSSIL L writes
 the driver's last calls. This script is the caller:
 
-  same  the caller presses Enter as soon as the door's first byte arrives
-        (long before the prompt, so no spinner glyph depends on timing) and
-        must receive, byte for byte, what the Linux program sends a caller on
-        a socket pair for the same run; the exit flushes before it releases.
-        The modem's RING and CONNECT go to the DOS side only, where BOARD A
-        takes them, so the caller's first byte is the door's.
+  same    the caller presses Enter as soon as the door's first byte arrives
+  thanks  (long before the prompt, so no spinner glyph depends on timing) and
+  error   must receive, byte for byte, what the Linux program sends a caller
+          on a socket pair for the same words: the adopt screen, the thanks
+          screen with the sample user list, the command-line error screen
+          (whose pages the Linux program's own tests hold on both kinds of
+          terminals); the exit flushes before it releases. The modem's RING
+          and CONNECT go to the DOS side only, where BOARD A takes them, so
+          the caller's first byte is the door's.
   bar   the caller hangs up at the first bar step; the door ends at the
         prompt with exit code 0 and its exit sends nothing (purge, release).
   alth  the sysop's ALT-H waits in the keyboard buffer; at the prompt the
@@ -22,6 +25,7 @@ the driver's last calls. This script is the caller:
 Every wait is bounded; DOSBox is killed when the session overruns.
 """
 import os
+import re
 import socket
 import subprocess
 import sys
@@ -33,7 +37,18 @@ STEP_WAIT = 60  # seconds for any one step of a call (a screen is ~14 s at 19200
 SESSION_WAIT = 60  # for the batch to end once the calls are over
 FINAL_RESET = b"\x1b[0m"
 SPINNER_PLACE = b"\x1b[23;54H"
-CALLS = ("SAME", "BAR", "ALTH")
+# The spinner's turns before the key: the error screen has no bar, so the
+# Linux program's first byte leaves with the first turn, and how many turns a
+# caller sees is timing, not content.
+SPINNER_TURNS = re.compile(rb"(\x1b\[23;54H)(?:[\\|/-]\x08)*\x08")
+# The calls a caller answers on the first byte, with the door's words for each.
+SAME_CALLS = {
+    "SAME": ["MyDoor", "ADOPT"],
+    "THANKS": ["MyDoor", "THANKS", "users.txt"],
+    "ERROR": ["MyDoor", "NOPE"],
+}
+CALLS = ("SAME", "THANKS", "ERROR", "BAR", "ALTH")
+USERS = os.path.join(ROOT, "examples", "users.txt")
 
 
 def linux_program():
@@ -99,15 +114,16 @@ def answer_on_first_byte(sock, deadline):
     return None if rest is None else first + rest
 
 
-def linux_stream(program, tmp):
-    node = os.path.join(tmp, "linux")
+def linux_stream(program, tmp, name):
+    node = os.path.join(tmp, "linux-" + name)
     os.mkdir(node)
     with open(os.path.join(node, "vrasko.cfg"), "wb") as f:
         f.write(config_text())
     with open(os.path.join(node, "DOOR.SYS"), "wb") as f:
         f.write(DOOR_SYS)
+    subprocess.run(["cp", USERS, os.path.join(node, "users.txt")], check=True)
     board, caller = socket.socketpair()
-    proc = subprocess.Popen([program, "MyDoor", "ADOPT", "/D" + node], stdin=board, stdout=board,
+    proc = subprocess.Popen([program] + SAME_CALLS[name] + ["/D" + node], stdin=board, stdout=board,
                             stderr=subprocess.DEVNULL, cwd=node)
     board.close()
     stream = answer_on_first_byte(caller, time.monotonic() + STEP_WAIT)
@@ -145,19 +161,20 @@ def dos_drive(tmp):
                     os.path.join(ROOT, "build-dos", "caller", "BOARD.COM"), drive], check=True)
     with open(os.path.join(drive, "NODE", "DOOR.SYS"), "wb") as f:
         f.write(DOOR_SYS)
-    door = ["\\VRASKO MyDoor ADOPT /DC:\\NODE", "call \\EL.BAT DOOR.EL",
-            "\\FOSSIL L > CALLS.TXT"]
     run = ["@echo off", "\\FOSSIL"]
     for name in CALLS:
         os.mkdir(os.path.join(drive, name))
         with open(os.path.join(drive, name, "VRASKO.CFG"), "wb") as f:
             f.write(config_text())
+        subprocess.run(["cp", USERS, os.path.join(drive, name, "USERS.TXT")], check=True)
         # DIAL.NOW tells the caller that the board is about to answer.
         run += ["cd \\" + name, "echo.> DIAL.NOW", "\\BOARD A", "call \\EL.BAT ANSWER.EL"]
         if name == "ALTH":
             run.append("\\BOARD K")
-        run += door
-        if name == "SAME":
+        words = " ".join(SAME_CALLS.get(name, SAME_CALLS["SAME"]))
+        run += ["\\VRASKO %s /DC:\\NODE" % words, "call \\EL.BAT DOOR.EL",
+                "\\FOSSIL L > CALLS.TXT"]
+        if name in SAME_CALLS:
             run += ["\\BOARD H", "call \\EL.BAT HANGUP.EL"]
     for name, lines in (("EL.BAT", exit_code_batch()), ("RUN.BAT", run)):
         with open(os.path.join(drive, name), "w", newline="\r\n") as f:
@@ -205,13 +222,11 @@ def dial(port, marker, deadline):
 
 
 def run_calls(port, drive):
-    """The three calls in order; each is the bytes received or None on time-out."""
+    """The calls in order; each is the bytes received or None on time-out."""
     got = {}
-    talk = {
-        "SAME": lambda sock, deadline: answer_on_first_byte(sock, deadline),
-        "BAR": lambda sock, deadline: receive(sock, deadline, until=b"Waiting: "),
-        "ALTH": lambda sock, deadline: receive(sock, deadline),
-    }
+    talk = {name: answer_on_first_byte for name in SAME_CALLS}
+    talk["BAR"] = lambda sock, deadline: receive(sock, deadline, until=b"Waiting: ")
+    talk["ALTH"] = receive
     for call in CALLS:
         sock = dial(port, os.path.join(drive, call, "DIAL.NOW"), time.monotonic() + STEP_WAIT)
         if sock is None:
@@ -268,10 +283,12 @@ def main():
             failures.append("%s: %s" % (call, what))
 
     with tempfile.TemporaryDirectory() as tmp:
-        linux, linux_code = linux_stream(program, tmp)
-        check(linux is not None and linux.endswith(FINAL_RESET), "linux",
-              "%s sent no whole run ending in ESC [0m (%s bytes, exit code %s)" %
-              (program, None if linux is None else len(linux), linux_code))
+        streams = {name: linux_stream(program, tmp, name) for name in SAME_CALLS}
+        for name, (stream, code) in streams.items():
+            check(stream is not None and stream.endswith(FINAL_RESET), "linux " + name,
+                  "%s sent no whole run ending in ESC [0m (%s bytes, exit code %s)" %
+                  (program, None if stream is None else len(stream), code))
+        linux = streams["SAME"][0]
 
         drive = dos_drive(tmp)
         port = free_port()
@@ -300,13 +317,17 @@ def main():
             check(got.get(call) is not None, call, "the caller's wait timed out")
         calls = {call: calls_log(os.path.join(drive, call, "CALLS.TXT")) for call in CALLS}
 
-        same = got.get("SAME")
-        if same is not None and linux is not None:
-            check(same == linux, "SAME", "the stream differs " + first_difference(same, linux))
-        check([c[0] for c in calls["SAME"][-3:]] == [0x01, 0x08, 0x05] and
-              sent_bytes(calls["SAME"]).endswith(FINAL_RESET), "SAME",
-              "the exit did not send ESC [0m, flush and release")
-        check(exit_code("SAME", "HANGUP.EL") == "0", "SAME", "BOARD H could not hang up")
+        for name in SAME_CALLS:
+            dos, linux_own = got.get(name), streams[name][0]
+            if dos is not None and linux_own is not None:
+                dos, linux_own = (SPINNER_TURNS.sub(lambda m: m.group(1) + b"\x08", b)
+                                  for b in (dos, linux_own))
+                check(dos == linux_own, name,
+                      "the stream differs " + first_difference(dos, linux_own))
+            check([c[0] for c in calls[name][-3:]] == [0x01, 0x08, 0x05] and
+                  sent_bytes(calls[name]).endswith(FINAL_RESET), name,
+                  "the exit did not send ESC [0m, flush and release")
+            check(exit_code(name, "HANGUP.EL") == "0", name, "BOARD H could not hang up")
 
         check(SPINNER_PLACE in sent_bytes(calls["BAR"]), "BAR", "the door did not reach the prompt")
         check(ends_without_carrier(calls["BAR"]), "BAR",
@@ -333,9 +354,10 @@ def main():
                      if line.strip() and not line.startswith(noise)]
             print("DOSBox's log:\n" + "\n".join(lines[-40:]))
             return 1
-    print("DOS caller tests passed: the same %d bytes from VRASKO.EXE as from %s; "
-          "ALT-H closed the line after %d" % (len(linux), os.path.relpath(program, ROOT),
-                                             len(alth)))
+    print("DOS caller tests passed: the same %s bytes from VRASKO.EXE as from %s; "
+          "ALT-H closed the line after %d" %
+          ("/".join(str(len(streams[name][0])) for name in SAME_CALLS),
+           os.path.relpath(program, ROOT), len(alth)))
     return 0
 
 

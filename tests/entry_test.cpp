@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "doorkit/door_start.h"
 #include "doorkit/door_state.h"
 #include "platform/process.h"
 #include "sim/sim.h"

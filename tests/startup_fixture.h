@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/door_start.h"
 #include "doorkit/door_state.h"
 #include "sim/sim.h"
 

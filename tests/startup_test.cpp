@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "doorkit/door_options.h"
+#include "doorkit/door_start.h"
 #include "doorkit/door_state.h"
+#include "doorkit/fatal_error.h"
 #include "platform/console.h"
 #include "sim/sim.h"
 #include "startup_fixture.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "sim/sim.h"
 
 namespace {
@@ -117,6 +118,21 @@ TEST_F(TextFileRead, ReadErrorStopsWithARuntimeError) {
   EXPECT_EQ(code, 100);
   EXPECT_EQ(sim::PlainLines(), (std::vector<std::string>{"Runtime error 100"}));
   EXPECT_EQ(sim::OpenFileCount(), 0);
+}
+
+TEST_F(TextFileRead, FileExistsOnlyForAFileThatOpens) {
+  sim::SetFile("USERS.TXT", "Ann\r\n");
+  sim::SetFile("EMPTY.TXT", "");
+  sim::SetOpenError("LOCKED.TXT", 5);
+  EXPECT_TRUE(FileExists(sim::ToStr("USERS.TXT")));
+  EXPECT_TRUE(FileExists(sim::ToStr("EMPTY.TXT")));
+  EXPECT_FALSE(FileExists(sim::ToStr("MISSING.TXT")));
+  EXPECT_FALSE(FileExists(sim::ToStr("LOCKED.TXT")));
+  EXPECT_FALSE(FileExists(sim::ToStr("")));
+  // Tried once each and closed again; the empty name is never opened.
+  EXPECT_EQ(sim::OpenFileCount(), 0);
+  EXPECT_EQ(sim::OpenLog(),
+            (std::vector<std::string>{"USERS.TXT", "EMPTY.TXT", "MISSING.TXT", "LOCKED.TXT"}));
 }
 
 }  // namespace

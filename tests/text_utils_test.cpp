@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "sim/sim.h"
 
@@ -307,21 +306,6 @@ TEST_F(TextUtils, StrPosFindsTheFirstOccurrence) {
   EXPECT_EQ(StrPos(nullptr, s), 0);
   EXPECT_EQ(StrPos("ab", S(std::string(254, 'x') + "a")), 0);  // a partial match at the end
   EXPECT_EQ(StrPos("xa", S(std::string(254, 'x') + "a")), 254);
-}
-
-TEST_F(TextUtils, FileExistsOnlyForAFileThatOpens) {
-  sim::SetFile("USERS.TXT", "Ann\r\n");
-  sim::SetFile("EMPTY.TXT", "");
-  sim::SetOpenError("LOCKED.TXT", 5);
-  EXPECT_TRUE(FileExists(S("USERS.TXT")));
-  EXPECT_TRUE(FileExists(S("EMPTY.TXT")));
-  EXPECT_FALSE(FileExists(S("MISSING.TXT")));
-  EXPECT_FALSE(FileExists(S("LOCKED.TXT")));
-  EXPECT_FALSE(FileExists(S("")));
-  // Tried once each and closed again; the empty name is never opened.
-  EXPECT_EQ(sim::OpenFileCount(), 0);
-  EXPECT_EQ(sim::OpenLog(),
-            (std::vector<std::string>{"USERS.TXT", "EMPTY.TXT", "MISSING.TXT", "LOCKED.TXT"}));
 }
 
 }  // namespace

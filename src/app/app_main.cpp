@@ -1,9 +1,11 @@
 #include "app/app_config.h"
 #include "app/app_state.h"
 #include "app/screens.h"
+#include "doorkit/door_start.h"
 #include "doorkit/door_state.h"
 #include "doorkit/output.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/text_file.h"
 
@@ -86,4 +88,9 @@ void AppMain() {
   }
   ClearScreen();
   Halt(0);
+}
+
+void ProgramMain() {
+  DoorKitInit();
+  AppMain();
 }

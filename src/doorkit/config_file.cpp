@@ -1,6 +1,8 @@
 #include "doorkit/config_file.h"
 
+#include "doorkit/door_options.h"
 #include "doorkit/door_state.h"
+#include "doorkit/fatal_error.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/text_file.h"

@@ -1,6 +1,5 @@
-// The kit's one state record and the operations that bring the door from load
-// to ready: DoorKitInit, DoorStart, the option scan, the drop-file choice and
-// the fatal start-up stop.
+// The kit's one state record and its fixed values. Every kit file reads and
+// writes it; it calls nothing.
 #pragma once
 #include <stdint.h>
 
@@ -81,15 +80,3 @@ struct DoorStateRecord {
 
 // Zero at load; all kit state lives here.
 extern DoorStateRecord DoorState;
-
-// Once at load, before the application's main body.
-void DoorKitInit();
-// Configuration, options, drop file or local log-in, the port, the first
-// status line. Every failure ends the process (exit code 1).
-void DoorStart();
-// The kit's command-line options /B /D /L /N (later words win).
-void ScanDoorOptions();
-// Chooses and runs the drop-file reader or the local log-in.
-void ReadDropFile();
-// Light red message on the local console, four tones, a second, exit code 1.
-[[noreturn]] void FatalDoorError(const Str255& message);

@@ -1,6 +1,7 @@
 #include "doorkit/drop_files.h"
 
 #include "doorkit/door_state.h"
+#include "doorkit/fatal_error.h"
 #include "doorkit/output.h"
 #include "platform/console.h"
 #include "platform/text_file.h"

@@ -2,8 +2,8 @@
 
 #include "doorkit/chat.h"
 #include "doorkit/door_state.h"
-#include "doorkit/exit_idle.h"
 #include "doorkit/fossil.h"
+#include "doorkit/idle_timer.h"
 #include "doorkit/multitasker.h"
 #include "doorkit/output.h"
 #include "doorkit/status_line.h"

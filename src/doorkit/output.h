@@ -15,6 +15,12 @@ void PipeWriteLn(const Str255& s);
 void SetFore(uint8_t colour);
 void SetBack(uint8_t colour);
 void SetColours(uint8_t fore, uint8_t back);
+// Moves to (column,row) on both sides. With ANSI off it does nothing at all,
+// locally too: the caller has no way to move, and both sides stay alike.
 void MoveCursor(uint8_t column, uint8_t row);
+// With ANSI on: clears the caller's screen (and homes the cursor) and the
+// local window, which becomes rows 1-24 again. With ANSI off it clears
+// nothing and sends a line end instead, as NewLine does.
 void ClearScreen();
+// Clears to the end of the line locally; sent to the caller with ANSI on only.
 void ClearToEol();

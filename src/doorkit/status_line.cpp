@@ -5,7 +5,6 @@
 #include "doorkit/output.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/gate.h"
 #include "platform/process.h"
 #include "platform/video.h"
 
@@ -123,11 +122,4 @@ ElapsedResult ElapsedTime(int32_t nowHour, int32_t nowMinute, int32_t nowSecond,
     result.minutes = static_cast<int16_t>(d / 60);
   }
   return result;
-}
-
-void SetNormalCursor() {
-  Registers regs{};
-  regs.ax = 0x0100;  // set cursor shape
-  regs.cx = 0x0607;  // scan lines 6 to 7: the underline cursor
-  CallInterrupt(0x10, &regs);
 }

@@ -14,7 +14,5 @@ void UpdateStatusLine();
 void StatusWrite(uint8_t column, uint8_t row, const Str255& text, uint8_t fore, uint8_t back);
 int16_t MinutesUsed();
 int16_t MinutesLeft();
-ElapsedResult ElapsedTime(int32_t nowHour, int32_t nowMinute, int32_t nowSecond,
-                          int32_t startHour, int32_t startMinute, int32_t startSecond);
-// INT 10h, 01h, CX 0607h: the underline cursor.
-void SetNormalCursor();
+ElapsedResult ElapsedTime(int32_t nowHour, int32_t nowMinute, int32_t nowSecond, int32_t startHour,
+                          int32_t startMinute, int32_t startSecond);

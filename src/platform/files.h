@@ -7,11 +7,15 @@
 #include "util/text_utils.h"
 
 struct FileHandle {
-  int32_t id;         // backend's handle; -1 when closed
-  bool lfLineEnds;    // the backend found no CR in the file: LF ends its lines
+  int32_t id;       // backend's handle; -1 when closed
+  bool lfLineEnds;  // the backend found no CR in the file: LF ends its lines
 };
 
 uint8_t FileOpenRead(const Str255& name, FileHandle* file);
 // Reads up to max bytes; *got 0 at the end of the file.
 uint8_t FileRead(FileHandle* file, uint8_t* buffer, uint16_t max, uint16_t* got);
 void FileClose(FileHandle* file);
+
+// True when name is not empty and names a file that opens for reading. Never
+// stops the program. Shared by every backend, over FileOpenRead.
+bool FileExists(const Str255& name);

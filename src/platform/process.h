@@ -5,6 +5,11 @@
 
 #include "util/text_utils.h"
 
+// The program itself, called by every backend's entry once its own set-up is
+// done and the console is initialised: the kit's set-up at load and the
+// application's main body. Defined by the application; ends the process itself.
+[[noreturn]] void ProgramMain();
+
 // Number of command-line words after the program name.
 int ArgCount();
 // Word n, counted from 1, cut at 255 characters; empty when there is no such word.

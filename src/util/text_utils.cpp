@@ -1,7 +1,5 @@
 #include "util/text_utils.h"
 
-#include "platform/files.h"
-
 namespace {
 
 constexpr uint8_t kBlank = 32;
@@ -334,17 +332,4 @@ int32_t StrToLong(const Str255& s) {
 
 int16_t StrToInt(const Str255& s) {
   return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(StrToLong(s)) & 0xFFFFu));
-}
-
-bool FileExists(const Str255& name) {
-  if (name.len == 0) {
-    return false;
-  }
-  FileHandle file{};
-  file.id = -1;
-  if (FileOpenRead(name, &file) != 0) {
-    return false;
-  }
-  FileClose(&file);
-  return true;
 }

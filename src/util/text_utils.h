@@ -59,6 +59,3 @@ bool StrToNumber(const Str255& s, int32_t* value);
 int32_t StrToLong(const Str255& s);
 // The low 16 bits of StrToLong, as a signed value ("65535" gives -1).
 int16_t StrToInt(const Str255& s);
-
-// True when name is not empty and names a file that opens for reading. Never stops the program.
-bool FileExists(const Str255& name);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "doorkit/door_start.h"
 #include "doorkit/door_state.h"
 #include "doorkit/input.h"
 #include "page_guard.h"

@@ -24,6 +24,7 @@
 
 #include "app/app_config.h"
 #include "app/app_state.h"
+#include "doorkit/door_start.h"
 #include "doorkit/door_state.h"
 #include "page_guard.h"
 #include "sim/sim.h"

@@ -81,10 +81,9 @@ int RunUntilHalt(const std::function<void()>& body) {
 int RunProgram(const std::vector<std::string>& words) {
   SetArgs(words);
   return RunUntilHalt([] {
-    DoorKitInit();
     // Called through a pointer the compiler cannot see through, so that a
     // body that does return ends the process with 0 as the end of main does.
-    void (*volatile entry)() = &AppMain;
+    void (*volatile entry)() = &ProgramMain;
     entry();
     Halt(0);
   });

@@ -1,7 +1,5 @@
 // The DOS program: its entry, the command-line words from the PSP and the
 // ways the process ends.
-#include "app/app_state.h"
-#include "doorkit/door_state.h"
 #include "platform/console.h"
 #include "platform/dos/real_mode.h"
 #include "platform/gate.h"
@@ -119,7 +117,5 @@ void Halt(uint8_t code) {
 extern "C" [[noreturn]] void DosMain() {
   ConsoleInit();
   TakeOverCursor();
-  DoorKitInit();
-  AppMain();
-  Halt(0);
+  ProgramMain();
 }

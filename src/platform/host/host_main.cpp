@@ -16,8 +16,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "app/app_state.h"
-#include "doorkit/door_state.h"
 #include "platform/console.h"
 #include "platform/host/caller_line.h"
 #include "platform/host/host_process.h"
@@ -217,7 +215,5 @@ int main(int argc, char** argv) {
   process.argWords = argv;
   InstallSignals();
   ConsoleInit();
-  DoorKitInit();
-  AppMain();
-  Halt(0);
+  ProgramMain();
 }

@@ -1,11 +1,8 @@
-#include "doorkit/exit_idle.h"
+#include "doorkit/idle_timer.h"
 
 #include "doorkit/door_state.h"
-#include "doorkit/fossil.h"
 #include "doorkit/output.h"
-#include "doorkit/status_line.h"
 #include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/process.h"
 
 namespace {
@@ -43,27 +40,4 @@ void CheckInactivity() {
   StrAppend(line, "|12 minutes - quitting!");
   PipeWriteLn(line);
   Halt(0);
-}
-
-// The serial steps run only on a port that was opened: start-up may end after
-// the drop file chose remote mode but before the driver was found, and a port
-// never opened must not be flushed or released.
-void DoorExitProc() {
-  if (!DoorState.LocalMode && DoorState.PortOpen) {
-    if (FossilCarrier()) {
-      Str255 reset = StrOfChar(27);
-      StrAppend(reset, "[0m");
-      FossilSend(reset);
-      FossilFlushOutput();
-    } else {
-      FossilPurgeOutput();  // nobody is there to receive it
-    }
-    FossilDeinit();
-    DoorState.PortOpen = false;
-  }
-  SetNormalCursor();
-  // Straight to the console: the caller's colours and CurFore/CurBack stay.
-  ConsoleTextColor(7);
-  ConsoleTextBackground(0);
-  SetExitHandler(DoorState.PrevExitHandler);
 }

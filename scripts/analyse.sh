@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Static analysis of the project's own sources; fails on any finding.
 #   clang-tidy (.clang-tidy): the core, the Linux backend, the simulated PC,
-#     the benchmarks (a plain build's compile commands) and the fuzz targets
-#     (the fuzz build's), two files at a time.
+#     the benchmarks (the analyse preset's compile commands) and the fuzz
+#     targets (the fuzz preset's), two files at a time.
 #   cppcheck: warning, performance and portability on src/, tests/ and bench/;
 #     suppressions by name with their reasons in .cppcheck-suppressions.
 # Usage: scripts/analyse.sh
@@ -13,9 +13,8 @@ bash "$root/scripts/install-deps.sh" cmake clang clang-tidy cppcheck libgtest-de
 cd "$root"
 
 # Compile commands only: configuring is enough, nothing is built.
-cmake -S . -B build-analyse -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake -S . -B build-analyse-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  -DVRASKO_FUZZ=ON >/dev/null
+cmake --preset analyse >/dev/null
+cmake --preset fuzz >/dev/null
 
 tidy=$(command -v clang-tidy-14 || command -v clang-tidy)
 status=0
@@ -26,7 +25,7 @@ if ! ls src/app/*.cpp src/doorkit/*.cpp src/util/*.cpp src/platform/*.cpp \
   status=1
 fi
 echo "clang-tidy: fuzz targets"
-if ! ls tests/fuzz/*.cpp | xargs -n1 -P2 "$tidy" -p build-analyse-fuzz --quiet 2>/dev/null; then
+if ! ls tests/fuzz/*.cpp | xargs -n1 -P2 "$tidy" -p build-fuzz --quiet 2>/dev/null; then
   status=1
 fi
 

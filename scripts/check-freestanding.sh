@@ -8,9 +8,9 @@ set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-flags=(-std=c++20 -m16 -march=i386 -Os -fno-pie -ffreestanding -fno-exceptions -fno-rtti
-       -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-stack-protector
-       -mgeneral-regs-only -nostdinc++ -Wall -Wextra -Werror -I"$root/src")
+# The DOS build's own flags (cmake/freestanding-flags.txt), one a line.
+mapfile -t flags < <(grep '^-' "$root/cmake/freestanding-flags.txt")
+flags+=(-std=c++20 -Wall -Wextra -Werror -I"$root/src")
 objs=()
 for src in "$root"/src/app/*.cpp "$root"/src/doorkit/*.cpp "$root"/src/util/*.cpp "$root"/src/platform/*.cpp; do
   obj="$work/$(basename "$src" .cpp).o"
@@ -39,4 +39,4 @@ fi
 if [ "$fail" -ne 0 ]; then
   exit 1
 fi
-echo "freestanding core: ${#objs[@]} files, $(size -A "$work/core.o" | awk '$1==".text"{print $2}') bytes of code"
+echo "freestanding core: ${#objs[@]} files, $(size -A "$work/core.o" | awk '$1 ~ /^\.text/ {n += $2} END {print n}') bytes of code"

@@ -9,19 +9,18 @@
 # elsewhere (the tests hold fresh ones against the committed ones).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/install-deps.sh" cmake g++ make pkg-config libvterm-dev ansilove
+bash "$root/scripts/install-deps.sh" cmake g++ make libgtest-dev pkg-config libvterm-dev ansilove
 
-cmake --preset release -S "$root" -DVRASKO_TESTS=OFF >/dev/null
-cmake --build --preset release -j2 >/dev/null
+# The door and the picture tool (scripts/caller_screen_bin.cpp, built with the
+# tests beside the terminal oracle it uses).
+cmake --preset release -S "$root" -DVRASKO_TESTS=ON >/dev/null
+cmake --build --preset release -j2 --target vrasko caller_screen_bin >/dev/null
 door=$root/build/vrasko
+screen_bin=$root/build/tests/caller_screen_bin
 out=${PICTURES_DIR:-$root/docs/pictures}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-g++ -std=c++20 -O1 -I"$root/src" -I"$root/tests" "$root/scripts/caller_screen_bin.cpp" \
-  "$root/tests/oracle/vterm_screen.cpp" "$root/tests/oracle/vterm_cells.cpp" \
-  "$root/src/platform/host/cp437.cpp" \
-  $(pkg-config --cflags --libs vterm) -o "$work/caller_screen_bin"
 
 node=$work/node
 mkdir "$node"
@@ -36,7 +35,7 @@ picture() {
   shift
   (cd "$node" && python3 "$root/tests/install/door_session.py" remote \
     --save "$work/$name.ans" -- "$door" "$@")
-  "$work/caller_screen_bin" <"$work/$name.ans" >"$work/$name.bin"
+  "$screen_bin" <"$work/$name.ans" >"$work/$name.bin"
   ansilove -q -t bin -c 80 -o "$out/$name.png" "$work/$name.bin"
   echo "$out/$name.png: vrasko $*"
 }

@@ -11,12 +11,8 @@ cmake --build --preset debug -j"$(nproc)"
 ctest --preset debug -j"$(nproc)"
 
 # Fuzz targets: each for a short fixed time from its committed seeds, under
-# AddressSanitizer and UndefinedBehaviorSanitizer, in a clang build of its own.
-bash "$root/scripts/install-deps.sh" clang libclang-rt-14-dev
-cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  -DVRASKO_FUZZ=ON >/dev/null
-cmake --build "$root/build-fuzz" -j"$(nproc)"
-bash "$root/tests/fuzz/run-fuzz.sh" "$root/build-fuzz" 12
+# AddressSanitizer and UndefinedBehaviorSanitizer, in the fuzz preset's build.
+bash "$root/tests/fuzz/run-fuzz.sh" 12
 
 # Static analysis of our own sources: clang-tidy and cppcheck, no findings.
 bash "$root/scripts/analyse.sh"

@@ -385,8 +385,12 @@ TEST(HostileFiles, BrokenButReadableFilesStillServeTheCaller) {
   doorName.resize(255);
   std::vector<std::string> manyWords = {"MyDoor", "ADOPT"};
   for (int i = 0; i < 400; ++i) {
-    manyWords.push_back(i % 40 == 0 ? std::string(300, static_cast<char>('a' + i % 26))
-                                    : "w" + std::to_string(i));
+    if (i % 40 == 0) {
+      manyWords.emplace_back(300, static_cast<char>('a' + i % 26));
+    } else {
+      manyWords.emplace_back("w");
+      manyWords.back() += std::to_string(i);
+    }
   }
 
   const std::string users = "First One\r\nSecond Two\r\nThird Three\r\n";

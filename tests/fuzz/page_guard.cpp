@@ -1,6 +1,6 @@
-// The wrappers behind page_guard.h. The link names them with
-// --wrap=<mangled name>, so they carry the mangled names of the services they
-// stand in for; the core's calls reach them and they hand on to the real ones.
+// The wrappers behind page_guard.h. The link wraps the services by name
+// (--wrap=VideoPutCell, C linkage from guarded_services.h): the core's calls
+// reach __wrap_<name>, which hands on to the real one, __real_<name>.
 #include "page_guard.h"
 
 #include <cstdint>
@@ -13,9 +13,9 @@
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the
 // linker's --wrap fixes these names.
 extern "C" {
-void __real__Z12VideoPutCellhhhh(uint8_t col, uint8_t row, uint8_t ch, uint8_t attr);
-void __real__Z14VideoSetCursorhh(uint8_t col, uint8_t row);
-void __real__Z16UpdateStatusLinev();
+void __real_VideoPutCell(uint8_t col, uint8_t row, uint8_t ch, uint8_t attr);
+void __real_VideoSetCursor(uint8_t col, uint8_t row);
+void __real_UpdateStatusLine();
 }
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
@@ -43,25 +43,25 @@ void Require(bool ok, const char* what) {
 }  // namespace guard
 
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
-extern "C" void __wrap__Z12VideoPutCellhhhh(uint8_t col, uint8_t row, uint8_t ch, uint8_t attr) {
+extern "C" void __wrap_VideoPutCell(uint8_t col, uint8_t row, uint8_t ch, uint8_t attr) {
   guard::Require(col >= 1 && col <= kScreenCols && row >= 1 && row <= kScreenRows,
                  "cell written outside the page");
   guard::Require(!statusRowOwned || row < kScreenRows || drawingStatus > 0,
                  "row 25 written by someone other than the status line");
-  __real__Z12VideoPutCellhhhh(col, row, ch, attr);
+  __real_VideoPutCell(col, row, ch, attr);
 }
 
-extern "C" void __wrap__Z14VideoSetCursorhh(uint8_t col, uint8_t row) {
+extern "C" void __wrap_VideoSetCursor(uint8_t col, uint8_t row) {
   guard::Require(col >= ConsoleWindowLeft() && col <= ConsoleWindowRight() &&
                      row >= ConsoleWindowTop() && row <= ConsoleWindowBottom(),
                  "cursor shown outside the console's window");
-  __real__Z14VideoSetCursorhh(col, row);
+  __real_VideoSetCursor(col, row);
 }
 
-extern "C" void __wrap__Z16UpdateStatusLinev() {
+extern "C" void __wrap_UpdateStatusLine() {
   ++drawingStatus;
   // A time-up inside ends the process by an exception; the next Reset clears.
-  __real__Z16UpdateStatusLinev();
+  __real_UpdateStatusLine();
   --drawingStatus;
 }
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)

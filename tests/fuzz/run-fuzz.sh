@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Runs every fuzz target of a fuzz build for a fixed time from its committed
-# seeds (new inputs go to a scratch directory, the seeds stay as they are)
-# and prints each target's executions, executions per second and coverage
-# (libFuzzer's cov and ft).
-# Usage: run-fuzz.sh BUILD_DIR SECONDS
+# Builds the fuzz targets (the fuzz preset, clang: build-fuzz) and runs each
+# for a fixed time from its committed seeds (new inputs go to a scratch
+# directory, the seeds stay as they are); prints each target's executions,
+# executions per second and coverage (libFuzzer's cov and ft).
+# Usage: run-fuzz.sh SECONDS
 set -euo pipefail
-build=$1
-seconds=$2
+seconds=$1
 here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+bash "$root/scripts/install-deps.sh" cmake make clang libclang-rt-14-dev
+build=$root/build-fuzz
+(cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j2)
 status=0
 for target in "$build"/tests/fuzz/*_fuzz; do
   name=$(basename "$target")

@@ -273,8 +273,8 @@ def first_difference(a, b):
 
 def main():
     program = linux_program()
-    subprocess.run(["bash", os.path.join(ROOT, "tests", "dos", "fossil", "build.sh")], check=True)
-    subprocess.run(["bash", os.path.join(ROOT, "scripts", "build-dos.sh")], check=True,
+    # The door with FOSSIL.COM and BOARD.COM (build-dos/caller).
+    subprocess.run(["bash", os.path.join(ROOT, "scripts", "build-dos.sh"), "--tests"], check=True,
                    stdout=subprocess.DEVNULL)
     failures = []
 

@@ -229,6 +229,31 @@ TEST_F(Input, SpinnerTurnsBackslashBarSlashHyphenOnItsCellUntilAKeyWaits) {
   EXPECT_EQ(DoorState.CurFore, 7);
 }
 
+// A key in the middle of a step ends that step's pause at once, from either
+// side, and the caller gets the bytes a key at the step's end gives.
+TEST_F(Input, SpinnerStopsAsSoonAsAKeyComesWithTheSameBytes) {
+  for (const bool fromCaller : {true, false}) {
+    SCOPED_TRACE(fromCaller ? "caller's key" : "sysop's key");
+    sim::Reset();
+    ASSERT_TRUE(door::StartRemote());
+    SetColours(7, 0);
+    sim::ClearTransmitted();
+    // The second step's pause runs from about 62 ms to 122 ms.
+    const uint32_t at = sim::NowMs() + 90;
+    if (fromCaller) {
+      sim::PushRemote("k", at);
+    } else {
+      sim::PushKeysAt(at, "k");
+    }
+    ASSERT_EQ(sim::RunUntilHalt([] { SpinWait(54, 23, 14, 0, 60); }), -1);
+    EXPECT_LE(sim::NowMs() - at, 1u);  // a keyboard test's cost, not the step's rest
+    EXPECT_EQ(sim::Transmitted(), kEsc + "[1;33m" + kEsc + "[40m" + kEsc + "[23;54H" + "\\\b|\b" +
+                                      "\b" + kEsc + "[0;37m" + kEsc + "[40m");
+    EXPECT_EQ(sim::CharAt(54, 23), '|');
+    EXPECT_EQ(sim::CursorCol(), 53);
+  }
+}
+
 TEST_F(Input, SpinnerDrawsNothingWhenAKeyAlreadyWaits) {
   ASSERT_TRUE(door::StartRemote());
   SetColours(7, 0);

@@ -123,7 +123,7 @@ void SpinWait(uint8_t column, uint8_t row, uint8_t fore, uint8_t back, uint8_t d
   while (!KeyWaiting()) {
     SendRaw(StrOfChar(kSpinner[step]));
     step = (step + 1) % 4;
-    DelayMs(delayMs);
+    DelayUntilKey(delayMs);
     SendRaw(StrOfChar(kBackspace));
   }
   SendRaw(StrOfChar(kBackspace));

@@ -8,8 +8,8 @@ uint8_t GetKey();
 // True when a key waits on either side; takes nothing. In remote mode a lost
 // carrier also counts, so that the next GetKey ends the door.
 bool KeyWaiting();
-// Turns a spinner at (column,row) until a key waits; the idle limit counts
-// from the start of the wait.
+// Turns a spinner at (column,row) until a key waits; a step's pause ends as
+// soon as the key comes. The idle limit counts from the start of the wait.
 void SpinWait(uint8_t column, uint8_t row, uint8_t fore, uint8_t back, uint8_t delayMs);
 // The end on a lost carrier: the hang-up line on the local console only, exit code 0.
 [[noreturn]] void EndOnLostCarrier();

@@ -208,7 +208,10 @@ TEST_F(CallerLine, OutputGoesOutInBufferFullsAndBeforeAWait) {
   EXPECT_EQ(writes, (std::vector<size_t>{4096, 4096}));
   EXPECT_TRUE(CallerLineWantsWrite());
 
-  // A status call that finds nothing received writes the rest.
+  // A status call leaves the rest for the wait, which writes it in one go.
+  EXPECT_EQ(Call(0x03) & 0x6000, 0x2000);
+  EXPECT_FALSE(Readable(peer, 0));
+  CallerLineFlush();
   EXPECT_EQ(Call(0x03) & 0x6000, 0x6000);
   ssize_t n = recv(peer, buf, sizeof buf, MSG_DONTWAIT);
   ASSERT_EQ(n, 10000 - 8192);

@@ -57,6 +57,26 @@ void DelayMs(uint16_t ms) {
   M().nowMs += ms;
 }
 
+// The clock stops at the first key, caller's byte or carrier drop that falls
+// due within the pause; what was due before it was already looked at.
+void DelayUntilKey(uint16_t ms) {
+  uint64_t stop = M().nowMs + ms;
+  auto earlier = [&stop](uint64_t atMs) {
+    if (atMs > M().nowMs && atMs < stop) {
+      stop = atMs;
+    }
+  };
+  for (const auto* queue : {&M().keys, &M().remote}) {
+    for (const sim::detail::TimedByte& byte : *queue) {
+      earlier(byte.atMs);
+    }
+  }
+  if (M().carrier) {
+    earlier(M().carrierDropMs);
+  }
+  M().nowMs = stop;
+}
+
 void IdleSlice() {}
 
 bool KeyboardAvailable() {

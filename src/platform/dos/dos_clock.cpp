@@ -51,6 +51,12 @@ void DelayMs(uint16_t ms) {
   }
 }
 
+// The spinner's step keeps its whole pause here: DOS has one task, and the
+// kit's polling between steps is what watches the keyboard and the line.
+void DelayUntilKey(uint16_t ms) {
+  DelayMs(ms);
+}
+
 // The kit gives slices to the multitaskers it knows; plain DOS has nobody to
 // give them to.
 void IdleSlice() {}

@@ -3,10 +3,9 @@
 // Output from 01h collects in a buffer that goes out in one write when it
 // fills or before any wait. Input is read in blocks into a receive buffer by
 // the program's waits (CallerLinePump). A status call makes a system call
-// only when something is due: buffered output to send while nothing was
-// received, or an empty receive buffer that was last read kPeekMs or more ago
-// (and, on a modem line, DCD last read that long ago). A busy polling loop
-// therefore costs no system call per turn.
+// only when something is due: an empty receive buffer that was last read
+// kPeekMs or more ago (and, on a modem line, DCD last read that long ago). A
+// busy polling loop therefore costs no system call per turn.
 #include "platform/host/caller_line.h"
 
 #include <errno.h>
@@ -68,7 +67,6 @@ struct LineState {
   FileId outId;
   uint64_t stallStartMs;
   uint64_t lastReadMs;
-  uint64_t lastWriteTryMs;
   uint64_t lastDcdMs;
   bool graceStarted;  // a wait saw the request to end
   uint64_t graceEndMs;
@@ -176,7 +174,6 @@ bool InputBuffered() {
 
 // Sends what the line takes now, in one write.
 void WriteSome(uint64_t now) {
-  line.lastWriteTryMs = now;
   ssize_t n;
   do {
     n = line.outSock ? send(lineOut, line.tx, line.txLen, MSG_DONTWAIT | MSG_NOSIGNAL)
@@ -270,17 +267,14 @@ bool Carrier() {
   return line.dcd;
 }
 
-// What a status or receive call does when nothing was received: the caller
-// sees all output before the door looks for an answer, then the line is read
-// if it is due (always when force).
+// What a status or receive call does when nothing was received: the line is
+// read if it is due (always when force). Output is left for the next wait,
+// so a step's bytes go out together.
 void Service(bool force) {
   if (!Active() || InputBuffered()) {
     return;
   }
   uint64_t now = NowMs();
-  if (line.txLen > 0 && (!line.stalled || now - line.lastWriteTryMs >= kPeekMs)) {
-    WriteSome(now);
-  }
   CheckStall(now);
   if (!line.lost && (force || now - line.lastReadMs >= kPeekMs)) {
     ReadBlock(now);
@@ -644,6 +638,10 @@ void CallerLineFlush() {
   uint64_t now = NowMs();
   WriteSome(now);
   CheckStall(now);
+}
+
+bool CallerLineInputWaiting() {
+  return line.open && (!Active() || InputBuffered());
 }
 
 uint32_t CallerLineActivity() {

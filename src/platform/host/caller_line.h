@@ -21,6 +21,9 @@ void CallerLinePump(bool readable, bool writable);
 void CallerLineInputQuiet();
 // Writes out the buffered output as far as the line accepts it now.
 void CallerLineFlush();
+// Received bytes wait to be taken, or the open line is gone (which the
+// carrier test reports).
+bool CallerLineInputWaiting();
 // Grows with every byte received or sent: the waits restart short on a change.
 uint32_t CallerLineActivity();
 

@@ -11,6 +11,7 @@
 #include "platform/host/sysop_keys.h"
 #include "platform/host/sysop_screen.h"
 #include "platform/host/sysop_terminal.h"
+#include "platform/keyboard.h"
 
 namespace {
 
@@ -146,7 +147,16 @@ TimeOfDay GetTimeOfDay() {
   return now;
 }
 
-void DelayMs(uint16_t ms) {
+namespace {
+
+// A key from the caller's line (or the line gone, which the carrier test
+// then tells) or from the sysop's keyboard.
+bool KeyMayWait() {
+  return (LineInUse() && CallerLineInputWaiting()) || KeyboardAvailable();
+}
+
+// Waits ms milliseconds; with untilKey, no longer than until a key may wait.
+void Wait(uint16_t ms, bool untilKey) {
   HostSafePoint();
   if (ms == 0) {
     return;
@@ -155,7 +165,7 @@ void DelayMs(uint16_t ms) {
   bool skipLineInput = false;
   for (;;) {
     const uint64_t now = HostNowMs();
-    if (now >= deadline) {
+    if (now >= deadline || (untilKey && KeyMayWait())) {
       return;
     }
     if (WaitOnce(static_cast<int>(deadline - now), skipLineInput)) {
@@ -164,12 +174,21 @@ void DelayMs(uint16_t ms) {
   }
 }
 
+}  // namespace
+
+void DelayMs(uint16_t ms) {
+  Wait(ms, false);
+}
+
+void DelayUntilKey(uint16_t ms) {
+  Wait(ms, true);
+}
+
+// The line is written and the page drawn only when the slice really waits:
+// a slice right after activity leaves them for the wait that comes next, so
+// what the door sends in one step goes out in one write.
 void IdleSlice() {
   HostSafePoint();
-  if (LineInUse()) {
-    CallerLineFlush();
-  }
-  ScreenRender();
   const uint32_t line = LineInUse() ? CallerLineActivity() : 0;
   const uint32_t keyBytes = KeysActivity();
   const uint32_t draws = ScreenDrawCount();

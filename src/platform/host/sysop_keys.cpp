@@ -6,7 +6,6 @@
 #include "platform/host/host_process.h"
 #include "platform/host/host_wait.h"
 #include "platform/host/key_decoder.h"
-#include "platform/host/sysop_screen.h"
 #include "platform/host/sysop_terminal.h"
 #include "platform/keyboard.h"
 
@@ -109,11 +108,10 @@ uint32_t KeysActivity() {
   return keys.activity;
 }
 
+// The page is drawn by the waits, not here: a step that changes it twice
+// between two waits (a glyph, then the cursor back) draws once.
 bool KeyboardAvailable() {
   HostSafePoint();
-  if (ScreenChanged()) {
-    ScreenRender();
-  }
   KeysCheckPause();
   return keys.count > 0;
 }

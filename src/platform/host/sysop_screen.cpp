@@ -80,10 +80,6 @@ bool ScreenShown() {
   return TerminalScreenFd() >= 0;
 }
 
-bool ScreenChanged() {
-  return screen.changed;
-}
-
 uint32_t ScreenDrawCount() {
   return screen.draws;
 }

@@ -28,11 +28,17 @@ struct TerminalState {
   int keyFd;
   bool keysTty;
   SavedMode saved[2];
+};
+
+// Output for the screen, apart from the state above: all zero at the start,
+// so its 64 KB buffer takes no room in the program file.
+struct ScreenOutput {
   DrawBuffer out;
   size_t sent;  // bytes of out already written
 };
 
-constinit TerminalState term = {false, false, -1, -1, false, {}, {}, 0};
+constinit TerminalState term = {false, false, -1, -1, false, {}};
+constinit ScreenOutput screenOut = {};
 // Read by the hang-up handler.
 volatile sig_atomic_t viewOnControllingTerminal = 0;
 
@@ -189,8 +195,8 @@ void TerminalDropScreen() {
     Forget(term.screenFd);
   }
   term.screenFd = -1;
-  term.out.len = 0;
-  term.sent = 0;
+  screenOut.out.len = 0;
+  screenOut.sent = 0;
 }
 
 void TerminalDropKeys() {
@@ -219,18 +225,19 @@ void TerminalRestoreModes() {
 }
 
 DrawBuffer* TerminalOutput() {
-  return &term.out;
+  return &screenOut.out;
 }
 
 bool TerminalOutputPending() {
-  return term.sent < term.out.len;
+  return screenOut.sent < screenOut.out.len;
 }
 
 void TerminalWritePending() {
-  while (term.screenFd >= 0 && term.sent < term.out.len) {
-    const ssize_t n = write(term.screenFd, term.out.data + term.sent, term.out.len - term.sent);
+  while (term.screenFd >= 0 && screenOut.sent < screenOut.out.len) {
+    const ssize_t n = write(term.screenFd, screenOut.out.data + screenOut.sent,
+                            screenOut.out.len - screenOut.sent);
     if (n > 0) {
-      term.sent += static_cast<size_t>(n);
+      screenOut.sent += static_cast<size_t>(n);
       continue;
     }
     if (n < 0 && errno == EINTR) {
@@ -242,8 +249,8 @@ void TerminalWritePending() {
     TerminalDropScreen();
     return;
   }
-  term.out.len = 0;
-  term.sent = 0;
+  screenOut.out.len = 0;
+  screenOut.sent = 0;
 }
 
 void TerminalSend() {
@@ -256,8 +263,8 @@ void TerminalFlushBounded(int timeoutMs) {
   while (term.screenFd >= 0 && TerminalOutputPending()) {
     const uint64_t now = HostNowMs();
     if (now >= deadline) {
-      term.out.len = 0;  // a terminal that takes nothing is not waited for
-      term.sent = 0;
+      screenOut.out.len = 0;  // a terminal that takes nothing is not waited for
+      screenOut.sent = 0;
       return;
     }
     struct pollfd p = {term.screenFd, POLLOUT, 0};

@@ -22,32 +22,9 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+from door_procs import find_program, make_node
+
 BLOCK = 4096
-
-
-def find_program():
-    for d in ("build", "build-release", "build-debug"):
-        p = os.path.join(ROOT, d, "vrasko")
-        if os.access(p, os.X_OK):
-            return p
-    sys.exit("no built vrasko found; give its path")
-
-
-def make_node(tmp):
-    with open(os.path.join(ROOT, "examples", "vrasko.cfg"), "rb") as f:
-        cfg = f.read().split(b"\r\n")
-    cfg[5] = b"0"  # line 6: no pause between progress-bar steps
-    with open(os.path.join(tmp, "vrasko.cfg"), "wb") as f:
-        f.write(b"\r\n".join(cfg))
-    door_sys = [b""] * 20
-    door_sys[0] = b"COM1:"
-    door_sys[4] = b"19200"
-    door_sys[9] = b"Ada Caller"
-    door_sys[18] = b"45"
-    door_sys[19] = b"GR"
-    with open(os.path.join(tmp, "DOOR.SYS"), "wb") as f:
-        f.write(b"\r\n".join(door_sys) + b"\r\n")
 
 
 def run_once(program, tmp, prefix=(), env=None):
@@ -117,7 +94,7 @@ def traced_run(program, tmp):
 
 
 def main():
-    program = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else find_program()
+    program = find_program(sys.argv[1] if len(sys.argv) > 1 else None)
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     with tempfile.TemporaryDirectory(prefix="vrasko-line-bench-") as tmp:
         make_node(tmp)

@@ -4,7 +4,7 @@
 # check of the core, and the end-to-end tests of the built program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/install-deps.sh" cmake g++ make libgtest-dev pkg-config libvterm-dev
+bash "$root/scripts/install-deps.sh" cmake g++ make libgtest-dev pkg-config libvterm-dev faketime
 cd "$root"
 cmake --preset debug >/dev/null
 cmake --build --preset debug -j"$(nproc)"

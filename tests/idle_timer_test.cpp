@@ -107,6 +107,8 @@ TEST_F(Inactivity, AQuietWaitEndsAtTheLimitWithTheMessageOnBothSides) {
   EXPECT_EQ(sim::AttrAt(col, row), 0x0C);       // "No", light red on black
   EXPECT_EQ(sim::AttrAt(col + 15, row), 0x0B);  // "5", light cyan
   EXPECT_EQ(sim::AttrAt(col + 17, row), 0x0C);  // "minutes"
+  // The page holds it already; where the page is not shown it is passed on.
+  EXPECT_EQ(sim::PlainLines(), (std::vector<std::string>{"E:" + kQuitLine}));
 }
 
 TEST_F(Inactivity, AWaitPastMidnightStillEndsAtTheLimit) {

@@ -3,6 +3,7 @@
 #include "doorkit/door_state.h"
 #include "doorkit/output.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/process.h"
 
 namespace {
@@ -34,10 +35,16 @@ void CheckInactivity() {
   if (IdleSeconds() < int32_t{IdleLimitMinutes} * 60) {
     return;
   }
+  const Str255 minutes = IntToStr(IdleLimitMinutes);
   NewLine();
   Str255 line = StrOf("|16|12No activity in |11");
-  StrAppend(line, IntToStr(IdleLimitMinutes));
+  StrAppend(line, minutes);
   StrAppend(line, "|12 minutes - quitting!");
   PipeWriteLn(line);
+  // The same words for a sysop who does not see the page.
+  Str255 plain = StrOf("No activity in ");
+  StrAppend(plain, minutes);
+  StrAppend(plain, " minutes - quitting!");
+  ConsoleEchoLine(plain);
   Halt(0);
 }

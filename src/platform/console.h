@@ -54,6 +54,10 @@ enum class PlainLineKind : uint8_t {
   kReport,      // the help screen: the program's own output
 };
 void ConsolePlainLine(const Str255& s, PlainLineKind kind = PlainLineKind::kDiagnostic);
+// A line the page already shows, as the caller got it (the inactivity end):
+// a backend that shows the page nowhere passes it on as it would a plain
+// line, so every end is told to the sysop.
+void ConsoleEchoLine(const Str255& s);
 
 // The run's mode is known: in local mode the sysop sits at the caller's
 // terminal. A backend decides from this where the page is shown.

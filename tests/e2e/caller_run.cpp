@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 CallerRun::CallerRun(const ScratchDir& dir, const std::vector<std::string>& words,
-                     CallerLineKind kind) {
+                     CallerLineKind kind, ErrorStream errKind,
+                     const std::vector<std::string>& environment) {
   int doorSide = -1;
   if (kind == CallerLineKind::kSocket) {
     int pair[2];
@@ -19,21 +20,31 @@ CallerRun::CallerRun(const ScratchDir& dir, const std::vector<std::string>& word
     return;
   }
   SetNonBlocking(line_);
-  int err[2];
-  if (pipe2(err, O_CLOEXEC) != 0) {
+  int err[2] = {-1, doorSide};  // on the caller's line there is nothing else to read
+  if (errKind == ErrorStream::kTerminal) {
+    struct termios initial;
+    if (!OpenPty(&err[0], &err[1], &initial)) {
+      return;
+    }
+  } else if (errKind == ErrorStream::kPipe && pipe2(err, O_CLOEXEC) != 0) {
     return;
   }
   stderr_fd_ = err[0];
-  SetNonBlocking(stderr_fd_);
+  if (stderr_fd_ >= 0) {
+    SetNonBlocking(stderr_fd_);
+  }
 
   const int fds[3] = {doorSide, doorSide, err[1]};
+  process_.environment = environment;
   process_.Start(dir.Path(), words, fds, kind == CallerLineKind::kPty ? doorSide : -1);
   if (kind == CallerLineKind::kPty) {
     slave_ = doorSide;  // kept to read the line's modes after the program ended
   } else {
     close(doorSide);
   }
-  close(err[1]);
+  if (err[1] != doorSide) {
+    close(err[1]);
+  }
 }
 
 CallerRun::~CallerRun() {

@@ -1,7 +1,7 @@
 // A remote run of the built program as a board starts it: the caller on
 // standard input and output (a socket pair, or a pseudo-terminal that is the
-// program's controlling terminal), standard error to a pipe, no sysop
-// terminal. Every wait is bounded; a run that does not end in time is killed.
+// program's controlling terminal), standard error to a pipe or a terminal,
+// no sysop terminal. Every wait is bounded; a run that does not end in time is killed.
 #pragma once
 #include <sys/types.h>
 #include <termios.h>
@@ -13,10 +13,16 @@
 #include "e2e/program_process.h"
 
 enum class CallerLineKind { kSocket, kPty };
+// Where the program's standard error goes: a pipe (a board's log), a
+// pseudo-terminal of its own (the board's console), or the caller's line
+// itself (a board that hands the door one descriptor for all three).
+enum class ErrorStream { kPipe, kTerminal, kCallersLine };
 
 class CallerRun {
  public:
-  CallerRun(const ScratchDir& dir, const std::vector<std::string>& words, CallerLineKind kind);
+  // environment: entries for the program's environment ("NAME=value").
+  CallerRun(const ScratchDir& dir, const std::vector<std::string>& words, CallerLineKind kind,
+            ErrorStream err = ErrorStream::kPipe, const std::vector<std::string>& environment = {});
   ~CallerRun();
   CallerRun(const CallerRun&) = delete;
   CallerRun& operator=(const CallerRun&) = delete;

@@ -302,6 +302,20 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+std::vector<std::string> FastClock(int factor) {
+  const char* const library = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+  if (access(library, R_OK) != 0) {
+    return {};
+  }
+  // The sanitizers' runtime wants to be loaded first; it still is, but the
+  // preloaded library comes before it in the list it checks.
+  std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
+  if (const char* own = getenv("ASAN_OPTIONS")) {
+    asan += std::string(":") + own;
+  }
+  return {std::string("LD_PRELOAD=") + library, "FAKETIME=+0 x" + std::to_string(factor), asan};
+}
+
 size_t Occurrences(const std::string& haystack, const std::string& needle) {
   size_t n = 0;
   for (size_t at = haystack.find(needle); at != std::string::npos;

@@ -124,6 +124,10 @@ std::string CallerDoorSys();
 std::string Glyphs(const std::string& cp437);
 // A file's whole content; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
+// Environment entries that run the program's clocks `factor` times as fast
+// (libfaketime, which scripts/test.sh installs), so the door's minutes pass
+// in seconds; empty when the library is not there.
+std::vector<std::string> FastClock(int factor);
 // Times needle occurs in haystack.
 size_t Occurrences(const std::string& haystack, const std::string& needle);
 // Terminal modes equal in every flag and control character.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "e2e/caller_run.h"
 #include "e2e/door_run.h"
 
 namespace {
@@ -54,60 +55,110 @@ TEST(Help, ClearsATerminalAndShowsTheLinesAtItsTop) {
   EXPECT_EQ(modes.c_lflag, run.InitialModes().c_lflag);
 }
 
-TEST(ConfigurationErrors, GiveTheirExactLinesAndExitCodeOne) {
-  struct Case {
-    const char* what;
-    bool writeConfig;
-    std::vector<std::pair<int, std::string>> lines;
-    std::string message;
-  } cases[] = {
-      {"no configuration file",
-       false,
-       {},
-       "\nHEY! Can't Load \"vrasko.cfg\", which is the Config File!\n"},
-      {"unknown drop-file kind",
-       true,
-       {{3, " door.sys2 "}},
-       "The Drop file type you specified, \"DOOR.SYS2\", is not valid!\n"
-       "Valid types are: LOCAL, DOOR.SYS and DORINFO.DEF.\n"},
-      {"unknown rate",
-       true,
-       {{4, "1200"}},
-       "BPS Rate in config file, \"vrasko.cfg\", is not valid!\n"
-       "Valid rates are: 2400, 4800, 9600, 19200, 38400, 57600, and 115200.\n"},
-  };
-  for (const Case& c : cases) {
+// The start-up stops, with every line they write for the sysop.
+struct StopCase {
+  const char* what;
+  bool writeConfig;
+  std::vector<std::pair<int, std::string>> lines;
+  bool writeDoorSys;
+  std::string message;
+};
+
+const StopCase kStops[] = {
+    {"no configuration file",
+     false,
+     {},
+     true,
+     "\nHEY! Can't Load \"vrasko.cfg\", which is the Config File!\n"},
+    {"unknown drop-file kind",
+     true,
+     {{3, " door.sys2 "}},
+     true,
+     "The Drop file type you specified, \"DOOR.SYS2\", is not valid!\n"
+     "Valid types are: LOCAL, DOOR.SYS and DORINFO.DEF.\n"},
+    {"unknown rate",
+     true,
+     {{4, "1200"}},
+     true,
+     "BPS Rate in config file, \"vrasko.cfg\", is not valid!\n"
+     "Valid rates are: 2400, 4800, 9600, 19200, 38400, 57600, and 115200.\n"},
+    {"no drop file", true, {}, false, "\nHEY! DOOR.SYS Can't be opened for input!\n"},
+};
+
+// The stop's files, and the words of a board's start for node 1.
+std::vector<std::string> PrepareStop(const ScratchDir& dir, const StopCase& c) {
+  if (c.writeConfig) {
+    dir.WriteConfig(c.lines);
+  }
+  dir.Write("node1/keep", "");
+  if (c.writeDoorSys) {
+    dir.Write("node1/door.sys", CallerDoorSys());
+  }
+  return {"MyDoor", "ADOPT", "/D" + dir.Path() + "/node1"};
+}
+
+TEST(StartErrors, GiveTheirExactLinesOnStandardErrorAndExitCodeOne) {
+  for (const StopCase& c : kStops) {
     ScratchDir dir;
-    if (c.writeConfig) {
-      dir.WriteConfig(c.lines);
-    }
-    DoorRun run(dir, PipedRun({"MyDoor", "ADOPT"}));
+    DoorRun run(dir, PipedRun(PrepareStop(dir, c)));
     EXPECT_EQ(run.WaitExit(), 1) << c.what;
-    // Standard output is no terminal: the sysop's lines go to standard error.
     EXPECT_EQ(run.StderrBytes(), c.message) << c.what;
     EXPECT_EQ(run.StdoutBytes(), "") << c.what;
   }
 }
 
-TEST(ConfigurationErrors, ReachATerminalOnStandardOutputInTheirColour) {
+// A board that runs doors on a pseudo-terminal: standard output is the
+// caller's line, and the board logs standard error.
+TEST(StartErrors, NeverReachTheCallersLineOnlyTheBoardsLog) {
+  for (const StopCase& c : kStops) {
+    ScratchDir dir;
+    CallerRun run(dir, PrepareStop(dir, c), CallerLineKind::kPty);
+    EXPECT_EQ(run.WaitExit(), 1) << c.what;
+    EXPECT_EQ(run.CallerBytes(), "") << c.what;
+    EXPECT_EQ(run.StderrBytes(), c.message) << c.what;
+  }
+}
+
+// The board's console on standard error: the lines in light red, the bell.
+TEST(StartErrors, ReachATerminalOnStandardErrorInLightRedWithTheBell) {
+  for (const StopCase& c : kStops) {
+    ScratchDir dir;
+    CallerRun run(dir, PrepareStop(dir, c), CallerLineKind::kPty, ErrorStream::kTerminal);
+    EXPECT_EQ(run.WaitExit(), 1) << c.what;
+    EXPECT_EQ(run.CallerBytes(), "") << c.what;
+    const std::string& bytes = run.StderrBytes();
+    EXPECT_EQ(FirstForeignControl(bytes), "") << c.what;
+    EXPECT_NE(bytes.find('\a'), std::string::npos) << c.what;
+    SysopView screen(80, 25);
+    screen.Feed(bytes);
+    std::string message = c.message;
+    size_t row = 1;
+    for (size_t from = 0, end = 0; (end = message.find('\n', from)) != std::string::npos;
+         from = end + 1, ++row) {
+      const std::string line = message.substr(from, end - from);
+      EXPECT_EQ(TrimRight(screen.RowUtf8(static_cast<int>(row))), line) << c.what;
+      if (!line.empty()) {
+        EXPECT_EQ(screen.CellAt(1, static_cast<int>(row)).fore, 12) << c.what << ": " << line;
+      }
+    }
+  }
+}
+
+// At a terminal the sysop sees them there: a local run's standard error is
+// the terminal it runs on.
+TEST(StartErrors, ShowOnTheTerminalOfALocalRun) {
   ScratchDir dir;
   dir.WriteConfig({{4, "1200"}});
   RunOptions options;
-  options.words = {"MyDoor", "ADOPT"};
-  options.err = Stream::kPipe;
+  options.words = {"MyDoor", "ADOPT", "/L"};
   DoorRun run(dir, options);
   EXPECT_EQ(run.WaitExit(), 1);
-  EXPECT_TRUE(run.Screen().Contains("BPS Rate in config file, \"vrasko.cfg\", is not valid!"));
-  EXPECT_EQ(run.StderrBytes(), "");
-  EXPECT_NE(run.TerminalBytes().find('\a'), std::string::npos);  // the bell rang there
-  bool found = false;
-  for (int row = 1; row <= 25 && !found; ++row) {
-    if (run.Screen().RowUtf8(row).rfind("BPS", 0) == 0) {
-      EXPECT_EQ(run.Screen().CellAt(1, row).fore, 12);  // light red
-      found = true;
-    }
-  }
-  EXPECT_TRUE(found);
+  EXPECT_EQ(FirstForeignControl(run.TerminalBytes()), "");
+  EXPECT_NE(run.TerminalBytes().find('\a'), std::string::npos);
+  EXPECT_EQ(TrimRight(run.Screen().RowUtf8(1)),
+            "BPS Rate in config file, \"vrasko.cfg\", is not valid!");
+  EXPECT_EQ(run.Screen().CellAt(1, 1).fore, 12);
+  EXPECT_EQ(SameModes(run.TerminalModes(), run.InitialModes()), true);
 }
 
 }  // namespace

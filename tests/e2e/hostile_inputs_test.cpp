@@ -155,7 +155,7 @@ std::vector<std::string> NodeWords(const ScratchDir& dir, const std::vector<std:
   return all;
 }
 
-// ---- start-up stops: the sysop's lines at the console
+// ---- start-up stops: the sysop's lines, started at a console
 
 struct StopCase {
   std::string name;
@@ -173,24 +173,24 @@ struct StopOutcome {
   bool modesKept = false;
 };
 
-// Whether the console showed a line, after `from` in the terminal's bytes:
-// before the run's mode is known a plain line of its own (colour, glyphs,
-// reset, line end), after it a text on the page.
+// Whether the sysop was shown a line, after `from`: before the run's mode is
+// known a whole line of glyphs on standard error (a pipe here), after it a
+// text on the page.
 bool ShowsLine(const LineRun& run, const std::string& line, bool onPage, size_t* from) {
-  const std::string& bytes = run.SysopBytes();
   if (onPage) {
-    return bytes.find(Glyphs(line), *from) != std::string::npos;
+    return run.SysopBytes().find(Glyphs(line), *from) != std::string::npos;
   }
-  const std::string plain = Glyphs(line) + "\x1b[0m\r";
+  const std::string& bytes = run.StderrBytes();
+  const std::string plain = Glyphs(line) + "\n";
   const size_t at = bytes.find(plain, *from);
-  if (at == std::string::npos || at == 0 || bytes[at - 1] != 'm') {
+  if (at == std::string::npos || (at > 0 && bytes[at - 1] != '\n')) {
     return false;
   }
   *from = at + plain.size();
   return true;
 }
 
-TEST(HostileStartup, EveryStopGivesItsLinesAndExitCodeAndOnlyGlyphsReachTheTerminal) {
+TEST(HostileStartup, EveryStopGivesItsLinesAndExitCodeAndOnlyGlyphsReachTheSysop) {
   std::mt19937 gen(20260415);
   const std::string binaryKind =
       RandomBytes(gen, 150, kLineBreakers + " abcdefghijklmnopqrstuvwxyz");
@@ -315,9 +315,16 @@ TEST(HostileStartup, EveryStopGivesItsLinesAndExitCodeAndOnlyGlyphsReachTheTermi
     const StopCase& c = cases[i];
     const StopOutcome& o = outcomes[i];
     EXPECT_EQ(o.code, c.code) << c.name;
-    EXPECT_EQ(o.missing, "") << c.name << ": not shown; the terminal got " << o.terminal;
+    EXPECT_EQ(o.missing, "") << c.name << ": not shown; the terminal got " << o.terminal
+                             << ", standard error " << o.stderrBytes;
     EXPECT_EQ(TerminalFault(o.terminal), "") << c.name;
-    EXPECT_EQ(o.stderrBytes, "") << c.name;
+    if (c.code == 0) {
+      EXPECT_EQ(o.stderrBytes, "") << c.name;
+    } else {
+      // A stop before the mode is known leaves the console alone.
+      EXPECT_EQ(o.terminal, "") << c.name;
+      EXPECT_EQ(FirstForeignControl(o.stderrBytes), "") << c.name;
+    }
     EXPECT_TRUE(o.modesKept) << c.name;
   }
 }

@@ -117,6 +117,26 @@ void ProgramProcess::Start(const std::string& dir, const std::vector<std::string
     argv.push_back(w.data());
   }
   argv.push_back(nullptr);
+  // An entry given here stands in for the tests' own of that name.
+  auto given = [this](const char* entry) {
+    for (const std::string& e : environment) {
+      const size_t name = e.find('=') + 1;
+      if (std::string(entry).compare(0, name, e, 0, name) == 0) {
+        return true;
+      }
+    }
+    return false;
+  };
+  std::vector<char*> envp;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!given(*e)) {
+      envp.push_back(*e);
+    }
+  }
+  for (std::string& e : environment) {
+    envp.push_back(e.data());
+  }
+  envp.push_back(nullptr);
 
   pid = fork();
   if (pid == 0) {
@@ -130,7 +150,7 @@ void ProgramProcess::Start(const std::string& dir, const std::vector<std::string
     if (chdir(dir.c_str()) != 0) {
       _exit(126);
     }
-    execv(VRASKO_PROGRAM, argv.data());
+    execve(VRASKO_PROGRAM, argv.data(), envp.data());
     _exit(127);
   }
 }

@@ -47,6 +47,9 @@ struct ProgramProcess {
   bool exited = false;
   int status = -1;  // the exit code, 128 + n when signal n ended it
   int pidFd = -1;   // readable once the program ended; open after WatchEnd()
+  // Entries ("NAME=value") put into the program's environment, in place of
+  // the tests' own of the same name.
+  std::vector<std::string> environment;
 
   ProgramProcess() = default;
   ProgramProcess(const ProgramProcess&) = delete;

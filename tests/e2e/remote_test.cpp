@@ -18,6 +18,9 @@
 namespace {
 
 const std::string kDoorSys = CallerDoorSys();
+// The same caller with no minutes left: the run ends as it starts.
+const std::string kNoMinutesDoorSys =
+    DosLines(20, {{1, "COM1:"}, {5, "19200"}, {10, "Joe Caller"}, {19, "0"}, {20, "GR"}});
 
 const std::string kFinalBytes = "\x1b[2J\x1b[H\x1b[0m";
 
@@ -208,6 +211,58 @@ INSTANTIATE_TEST_SUITE_P(Ways, RemoteHangUp,
                                return "BoardClosesPty";
                            }
                          });
+
+// ---- every end at a board without a view: its line in the board's log
+
+struct EndCase {
+  const char* name;
+  std::string doorSys;
+  bool idle;    // the caller answers nothing: the clock runs fast to the limit
+  bool hangUp;  // the board closes the line at the prompt
+  std::string line;
+};
+
+TEST(RemoteEnds, EveryEndLineReachesStandardErrorOnATerminalLine) {
+  const EndCase cases[] = {
+      {"hang-up", kDoorSys, false, true, "User Hung up!  Returning to BBS!"},
+      {"time up", kNoMinutesDoorSys, false, false, "You ran out of time!"},
+      {"inactivity", kDoorSys, true, false, "No activity in 5 minutes - quitting!"},
+  };
+  const std::vector<std::string> fastClock = FastClock(100);
+  ASSERT_FALSE(fastClock.empty()) << "libfaketime is missing: scripts/install-deps.sh faketime";
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.WriteConfig({{6, "0"}});
+    dir.Write("node1/door.sys", c.doorSys);
+    CallerRun run(dir, {"MyDoor", "ADOPT", "/D" + dir.Path() + "/node1"}, CallerLineKind::kPty,
+                  ErrorStream::kPipe, c.idle ? fastClock : std::vector<std::string>{});
+    if (c.hangUp) {
+      ASSERT_TRUE(run.WaitForCaller("To continue")) << run.StderrBytes();
+      run.HangUp();
+    }
+    EXPECT_EQ(run.WaitExit(20000), 0);
+    EXPECT_EQ(run.StderrBytes(), c.line + "\n");
+    // Only the inactivity line is the caller's too.
+    const std::string& bytes = run.CallerBytes();
+    EXPECT_EQ(bytes.find("Hung up"), std::string::npos);
+    EXPECT_EQ(bytes.find("ran out of time"), std::string::npos);
+    EXPECT_EQ(bytes.find("No activity in ") != std::string::npos, c.idle);
+  }
+}
+
+// One descriptor for all three: once the run is known to be remote, no line
+// meant for the sysop reaches the caller.
+TEST(RemoteEnds, AStandardErrorThatIsTheCallersLineGetsNoSysopLine) {
+  ScratchDir dir;
+  dir.WriteConfig({{6, "0"}});
+  dir.Write("node1/door.sys", kNoMinutesDoorSys);
+  CallerRun run(dir, {"MyDoor", "ADOPT", "/D" + dir.Path() + "/node1"}, CallerLineKind::kPty,
+                ErrorStream::kCallersLine);
+  EXPECT_EQ(run.WaitExit(), 0);
+  EXPECT_EQ(run.CallerBytes().find("ran out of time"), std::string::npos) << run.CallerBytes();
+  EXPECT_EQ(run.CallerBytes().find('\a'), std::string::npos);
+}
 
 // ---- drop files and a missing line
 

@@ -52,6 +52,10 @@ void ConsolePlainLine(const Str255& s, PlainLineKind kind) {
   M().plainLines.push_back(kind == PlainLineKind::kReport ? "R:" + text : text);
 }
 
+void ConsoleEchoLine(const Str255& s) {
+  M().plainLines.push_back("E:" + sim::ToString(s));
+}
+
 void ConsoleAttach(bool localMode) {
   M().attaches.push_back(localMode);
 }

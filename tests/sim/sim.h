@@ -72,8 +72,9 @@ int CursorRow();
 // "tone 800@12:00:00.000"
 const std::vector<std::string>& SpeakerLog();
 
-// --- console lines passed to ConsolePlainLine ("R:" prefix for reports) and
-// every ConsoleAttach (true local, false remote)
+// --- console lines passed to ConsolePlainLine ("R:" prefix for reports) or
+// to ConsoleEchoLine ("E:" prefix), and every ConsoleAttach (true local,
+// false remote)
 const std::vector<std::string>& PlainLines();
 const std::vector<bool>& Attaches();
 

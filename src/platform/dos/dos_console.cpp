@@ -39,6 +39,9 @@ void ConsolePlainLine(const Str255& s, PlainLineKind) {
   WriteStdout(kLineEnd, sizeof kLineEnd);
 }
 
+// The page is the screen: the line is in sight already.
+void ConsoleEchoLine(const Str255&) {}
+
 void ConsoleAttach(bool) {
   attached = true;
 }

@@ -23,8 +23,12 @@ bool StderrIsCallersLine() {
   return CallerLineIsFd(2) || SameFile(2, 0) || SameFile(2, 1);
 }
 
-// Where a plain line goes besides the page; -1 when the page shows it or
-// there is nobody to show it to.
+// Where a line for the sysop goes besides the page; -1 when the page shows it
+// or nobody but the caller would read it. Standard output may be the caller's
+// line (boards run doors on a pseudo-terminal), so only the help goes there;
+// the rest goes to standard error, which boards log, except that once the
+// run is known to be remote a standard error that is the caller's line
+// itself gets nothing.
 int PlainLineFd(PlainLineKind kind) {
   if (ScreenShown()) {
     return -1;
@@ -32,10 +36,7 @@ int PlainLineFd(PlainLineKind kind) {
   if (kind == PlainLineKind::kReport) {
     return 1;  // the program's own output
   }
-  if (!TerminalAttached()) {
-    return isatty(1) ? 1 : 2;
-  }
-  if (!TerminalLocal() && StderrIsCallersLine()) {
+  if (TerminalAttached() && !TerminalLocal() && StderrIsCallersLine()) {
     return -1;
   }
   return 2;
@@ -63,18 +64,9 @@ void WriteBounded(int fd, const char* bytes, size_t len) {
 
 constinit DrawBuffer plainLine = {};
 
-}  // namespace
-
-void ConsoleAttach(bool localMode) {
-  TerminalAttach(localMode);
-  if (ScreenShown()) {
-    ScreenRepaint();
-  }
-}
-
-void ConsolePlainLine(const Str255& s, PlainLineKind kind) {
-  ConsoleWrite(s);
-  ConsoleWriteLn();
+// A line the page holds, to where the sysop reads it when the page is not
+// shown: colours only on a terminal, plain text and a line end elsewhere.
+void PassOn(const Str255& s, PlainLineKind kind) {
   const int fd = PlainLineFd(kind);
   if (fd < 0) {
     return;
@@ -94,6 +86,25 @@ void ConsolePlainLine(const Str255& s, PlainLineKind kind) {
   }
   DrawAppendText(&plainLine, tty ? "\x1b[0m\r\n" : "\n");
   WriteBounded(fd, plainLine.data, plainLine.len);
+}
+
+}  // namespace
+
+void ConsoleAttach(bool localMode) {
+  TerminalAttach(localMode);
+  if (ScreenShown()) {
+    ScreenRepaint();
+  }
+}
+
+void ConsolePlainLine(const Str255& s, PlainLineKind kind) {
+  ConsoleWrite(s);
+  ConsoleWriteLn();
+  PassOn(s, kind);
+}
+
+void ConsoleEchoLine(const Str255& s) {
+  PassOn(s, PlainLineKind::kDiagnostic);
 }
 
 void SpeakerBell() {

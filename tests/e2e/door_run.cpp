@@ -302,6 +302,22 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+std::string StatusLineLeft(const SysopView& screen, int lastRow) {
+  for (int row = 1; row <= screen.Rows(); ++row) {
+    if (screen.RowUtf8(row).find("Time Left") != std::string::npos) {
+      return "the status line on row " + std::to_string(row);
+    }
+  }
+  if (screen.RowUtf8(lastRow).find_first_not_of(' ') != std::string::npos) {
+    return "row " + std::to_string(lastRow) + " holds " + screen.RowUtf8(lastRow);
+  }
+  if (screen.CursorRow() != lastRow || screen.CursorCol() != 1 || !screen.CursorVisible()) {
+    return "the cursor at " + std::to_string(screen.CursorCol()) + "," +
+           std::to_string(screen.CursorRow()) + (screen.CursorVisible() ? "" : ", hidden");
+  }
+  return "";
+}
+
 std::vector<std::string> FastClock(int factor) {
   const char* const library = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
   if (access(library, R_OK) != 0) {

@@ -124,6 +124,10 @@ std::string CallerDoorSys();
 std::string Glyphs(const std::string& cp437);
 // A file's whole content; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
+// What is wrong with a sysop's terminal after the door ended: its view's
+// status line still on a row, its last row (lastRow) not empty, the cursor
+// not visible at that row's start; "" when all is right.
+std::string StatusLineLeft(const SysopView& screen, int lastRow);
 // Environment entries that run the program's clocks `factor` times as fast
 // (libfaketime, which scripts/test.sh installs), so the door's minutes pass
 // in seconds; empty when the library is not there.

@@ -201,7 +201,7 @@ std::string TerminalFault(const std::string& bytes) {
     while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) {
       ++end;
     }
-    if (end >= bytes.size() || (bytes[end] != 'H' && bytes[end] != 'm' && bytes[end] != 'J')) {
+    if (end >= bytes.size() || std::string("HmJK").find(bytes[end]) == std::string::npos) {
       return "a sequence not of the program's own at byte " + std::to_string(at) + ": " +
              bytes.substr(at + 1, end + 1 - at);
     }

@@ -104,5 +104,6 @@ void RunPool(size_t count, int workers, const std::function<void(size_t)>& job);
 // The first fault in what the program wrote to the sysop's terminal: a
 // control byte or sequence that is not one of the program's own drawing
 // (FirstForeignControl), or a CSI sequence other than those it emits:
-// CUP, SGR, ED and showing or hiding the cursor. "" when there is none.
+// CUP, SGR, ED, EL (the status line erased at the end) and showing or hiding
+// the cursor. "" when there is none.
 std::string TerminalFault(const std::string& bytes);

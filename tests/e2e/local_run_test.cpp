@@ -55,11 +55,8 @@ TEST_F(LocalRun, LogsInShowsTheAdoptScreenAndEndsOnEnter) {
   EXPECT_TRUE(SameModes(run->TerminalModes(), run->InitialModes()));
   EXPECT_EQ(FirstForeignControl(run->TerminalBytes()), "");
   EXPECT_EQ(run->TerminalBytes().find("\x1b[?1049"), std::string::npos);  // no other screen
-  // The last page stays, its status line moved up by the line below it.
-  EXPECT_NE(run->Screen().RowUtf8(24).find("Joe Caller"), std::string::npos);
-  EXPECT_EQ(run->Screen().CursorRow(), 25);
-  EXPECT_EQ(run->Screen().CursorCol(), 1);
-  EXPECT_TRUE(run->Screen().CursorVisible());
+  // The status line was the view's own: the shell's prompt comes on its row.
+  EXPECT_EQ(StatusLineLeft(run->Screen(), 25), "");
 }
 
 TEST_F(LocalRun, AltCOpensTheChatAndEscEndsIt) {
@@ -136,6 +133,28 @@ TEST_F(LocalRun, ASmallTerminalShowsTheStatusLineOnItsLastRow) {
   EXPECT_NE(run->Screen().RowUtf8(24).find("Joe Caller"), std::string::npos);
   run->Type("\r");
   EXPECT_EQ(run->WaitExit(), 0);
+}
+
+// 20 rows: the rows down to the prompt's (5-23) above the status line; 60
+// columns: their left part.
+TEST_F(LocalRun, ASmallTerminalKeepsTheCursorsRowInSightAndShowsTheLeftColumns) {
+  PageFixture page;
+  ASSERT_TRUE(LoadPageFixture(std::string(VRASKO_FIXTURES) + "/pages/adopt.page", &page));
+  auto run = Start(20, 60);
+  ReachThePrompt(*run);
+  std::string difference;
+  EXPECT_TRUE(run->WaitUntil(
+      [&] {
+        difference = PageDifference(page, run->Screen(), 5, 20, 60);
+        return difference.empty();
+      },
+      5000))
+      << difference;
+  EXPECT_NE(run->Screen().RowUtf8(20).find("Joe Caller"), std::string::npos);
+  EXPECT_EQ(FirstForeignControl(run->TerminalBytes()), "");
+  run->Type("\r");
+  EXPECT_EQ(run->WaitExit(), 0);
+  EXPECT_EQ(StatusLineLeft(run->Screen(), 20), "");
 }
 
 TEST_F(LocalRun, ASizeChangeIsFollowedByAWholeNewPicture) {

@@ -1,5 +1,6 @@
 #include "e2e/page_fixture.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "platform/host/cp437.h"
@@ -37,11 +38,17 @@ bool LoadPageFixture(const std::string& path, PageFixture* page) {
 }
 
 std::string PageDifference(const PageFixture& page, const SysopView& view) {
-  for (int row = 1; row <= page.rows; ++row) {
-    for (int col = 1; col <= page.cols; ++col) {
+  return PageDifference(page, view, 1, page.rows + 1, page.cols);
+}
+
+std::string PageDifference(const PageFixture& page, const SysopView& view, int top, int rows,
+                           int cols) {
+  const int last = std::min(page.rows, top + rows - 2);
+  for (int row = top; row <= last; ++row) {
+    for (int col = 1; col <= std::min(page.cols, cols); ++col) {
       const int ch = page.chars[static_cast<size_t>(row - 1)][static_cast<size_t>(col - 1)];
       const int attr = page.attrs[static_cast<size_t>(row - 1)][static_cast<size_t>(col - 1)];
-      const SysopCell cell = view.CellAt(col, row);
+      const SysopCell cell = view.CellAt(col, row - top + 1);
       if (CellMatches(cell, ch, attr)) {
         continue;
       }
@@ -56,12 +63,12 @@ std::string PageDifference(const PageFixture& page, const SysopView& view) {
       }
       std::ostringstream s;
       s << "cell " << col << "," << row << ": shows " << Describe(cell) << ", expected CP437 " << ch
-        << " in attribute " << std::hex << attr << "\nrow: " << view.RowUtf8(row);
+        << " in attribute " << std::hex << attr << "\nrow: " << view.RowUtf8(row - top + 1);
       return s.str();
     }
   }
   for (const auto& [col, row] : page.cursors) {
-    if (view.CursorCol() == col && view.CursorRow() == row) {
+    if (view.CursorCol() == col && view.CursorRow() == row - top + 1) {
       return "";
     }
   }

@@ -15,3 +15,8 @@ bool LoadPageFixture(const std::string& path, PageFixture* page);
 // spinner's cell and the cursor by the page's rules); else the first
 // difference.
 std::string PageDifference(const PageFixture& page, const SysopView& view);
+// The same on a terminal smaller than the page: the view's row 1 shows page
+// row top, and the view's rows above its last (the status line's) and its
+// columns are held; the cursor's places move with the rows.
+std::string PageDifference(const PageFixture& page, const SysopView& view, int top, int rows,
+                           int cols);

@@ -96,7 +96,10 @@ TEST_F(RemoteRun, AltHAtTheSysopViewHangsUpTheCaller) {
   // The door closed its side of the line itself: the caller never hung up,
   // yet the carrier is gone, so the exit sends the caller nothing more.
   EXPECT_EQ(run.WaitExit(), 0);
+  // The last page stays, without the view's status line.
   EXPECT_TRUE(run.Screen().Contains("User Hung up!  Returning to BBS!"));
+  EXPECT_TRUE(run.Screen().Contains("Adopt the door: MyDoor"));
+  EXPECT_EQ(StatusLineLeft(run.Screen(), 25), "");
   EXPECT_EQ(run.CallerBytes().find("\x1b[0m", run.CallerBytes().rfind("To continue")),
             std::string::npos);
   const struct termios after = run.TerminalModes();

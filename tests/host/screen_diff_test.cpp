@@ -151,19 +151,59 @@ TEST_F(ScreenDiff, ASmallTerminalShowsTheTopRowsAndTheStatusLineOnItsLast) {
   page.Put(1, 24, 'b', 0x07);
   page.Put(1, 25, 'c', 0x07);
   page.Put(61, 1, 'd', 0x07);
-  const std::string out = Draw(page, 1, 24);
+  const std::string out = Draw(page, 1, 1);
   const Parsed p = Parse(out);
   EXPECT_EQ(p.glyphs.size(), 24u * 60u);  // 23 rows and the status line, 60 columns
   EXPECT_NE(out.find('a'), std::string::npos);
   EXPECT_EQ(out.find('b'), std::string::npos);  // row 24 has no room
   EXPECT_NE(out.find('c'), std::string::npos);
-  EXPECT_EQ(out.find('d'), std::string::npos);          // column 61 is clipped
-  EXPECT_NE(out.find("\x1b[?25l"), std::string::npos);  // its cursor is not shown either
+  EXPECT_EQ(out.find('d'), std::string::npos);  // column 61 is clipped
   for (const std::string& seq : p.sequences) {
     EXPECT_EQ(seq.find("25;"), std::string::npos) << "no move to row 25";
   }
+  EXPECT_EQ(Draw(page, 61, 1), "\x1b[?25l");  // a cursor in a clipped column is not shown
   page.Put(2, 25, 'e', 0x07);
   EXPECT_EQ(Draw(page, 2, 25), "\x1b[24;2He\x1b[24;2H\x1b[?25h");
+}
+
+// The sysop sees the row the door writes or waits on: the rows shown move as
+// little as brings it in, the whole view drawn anew each time they move.
+TEST_F(ScreenDiff, ASmallTerminalKeepsTheCursorsRowInSight) {
+  ScreenViewReset(&view_, 20, 80);
+  Page page;
+  // Each row marked by a glyph of its own (CP437 80h and on, never ASCII).
+  auto mark = [](int row) {
+    char utf8[4];
+    return std::string(utf8, Cp437ToUtf8(static_cast<uint8_t>(0x80 + row), utf8));
+  };
+  for (int row = 1; row <= 25; ++row) {
+    page.Put(1, row, static_cast<uint8_t>(0x80 + row), 0x07);
+  }
+  Draw(page, 1, 1);
+  struct Step {
+    int cursorRow;
+    int top;  // the page row on terminal row 1 afterwards
+    bool repaint;
+  };
+  const Step steps[] = {{10, 1, false}, {23, 5, true},  {20, 5, false}, {24, 6, true},
+                        {3, 3, true},   {21, 3, false}, {25, 3, false}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE("cursor on row " + std::to_string(step.cursorRow));
+    const std::string out = Draw(page, 5, step.cursorRow);
+    EXPECT_EQ(out.find("\x1b[2J") != std::string::npos, step.repaint);
+    EXPECT_EQ(TerminalRowOf(view_, step.top), 1);
+    EXPECT_EQ(TerminalRowOf(view_, step.top + 18), 19);
+    EXPECT_EQ(TerminalRowOf(view_, step.top - 1), 0);
+    EXPECT_EQ(TerminalRowOf(view_, 25), 20);  // the status line stays on the last row
+    if (step.repaint) {
+      for (int row = 1; row <= 25; ++row) {
+        const bool shown = (row >= step.top && row <= step.top + 18) || row == 25;
+        EXPECT_EQ(out.find(mark(row)) != std::string::npos, shown) << "page row " << row;
+      }
+    } else {
+      EXPECT_EQ(Parse(out).glyphs.size(), 0u);
+    }
+  }
 }
 
 TEST_F(ScreenDiff, TheCursorFollowsThePageAndHidesWhenAsked) {

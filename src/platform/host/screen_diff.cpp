@@ -20,20 +20,31 @@ void AppendNumber(DrawBuffer* out, int n) {
   }
 }
 
-void AppendCup(DrawBuffer* out, int row, int col) {
-  DrawAppendText(out, "\x1b[");
-  AppendNumber(out, row);
-  DrawAppendText(out, ";");
-  AppendNumber(out, col);
-  DrawAppendText(out, "H");
-}
-
 size_t TextLength(const char* text) {
   size_t n = 0;
   while (text[n] != '\0') {
     ++n;
   }
   return n;
+}
+
+// Moves the shown page rows as little as brings the cursor's row among them;
+// the sysop sees where the door waits (a key prompt on row 23, say).
+void FollowCursorRow(ScreenView* view, int cursorRow) {
+  const int shown = view->termRows - 1;
+  if (view->termRows >= kPageRows || shown < 1 || cursorRow < 1 || cursorRow >= kPageRows) {
+    return;
+  }
+  int top = view->top;
+  if (cursorRow < top) {
+    top = cursorRow;
+  } else if (cursorRow >= top + shown) {
+    top = cursorRow - shown + 1;
+  }
+  if (top != view->top) {
+    view->top = top;
+    view->valid = false;
+  }
 }
 
 }  // namespace
@@ -65,6 +76,14 @@ void DrawAppendSgr(DrawBuffer* out, uint8_t attr) {
   DrawAppend(out, sgr, len);
 }
 
+void DrawAppendCup(DrawBuffer* out, int row, int col) {
+  DrawAppendText(out, "\x1b[");
+  AppendNumber(out, row);
+  DrawAppendText(out, ";");
+  AppendNumber(out, col);
+  DrawAppendText(out, "H");
+}
+
 void DrawAppendGlyph(DrawBuffer* out, uint8_t ch) {
   char utf8[4];
   const size_t len = Cp437ToUtf8(ch, utf8);
@@ -74,6 +93,7 @@ void DrawAppendGlyph(DrawBuffer* out, uint8_t ch) {
 void ScreenViewReset(ScreenView* view, int termRows, int termCols) {
   view->termRows = termRows > 0 ? termRows : kPageRows;
   view->termCols = termCols > 0 ? termCols : kPageCols;
+  view->top = 1;
   view->valid = false;
   view->sgr = -1;
   view->cursorRow = 0;
@@ -88,15 +108,17 @@ int TerminalRowOf(const ScreenView& view, int pageRow) {
   if (view.termRows >= kPageRows) {
     return pageRow;
   }
-  // Too few rows: the top of the page, and the status line on the last row.
+  // Too few rows: the status line on the last row, page rows from top above.
   if (pageRow == kPageRows) {
     return view.termRows;
   }
-  return pageRow < view.termRows ? pageRow : 0;
+  const int termRow = pageRow - view.top + 1;
+  return termRow >= 1 && termRow < view.termRows ? termRow : 0;
 }
 
 void DrawPageDiff(ScreenView* view, const uint16_t (*page)[kPageCols], int cursorCol, int cursorRow,
                   bool cursorOn, DrawBuffer* out) {
+  FollowCursorRow(view, cursorRow);
   if (!view->valid) {
     DrawAppendText(out, "\x1b[0m\x1b[H\x1b[2J");
     view->sgr = -1;
@@ -115,7 +137,7 @@ void DrawPageDiff(ScreenView* view, const uint16_t (*page)[kPageCols], int curso
         continue;
       }
       if (view->cursorRow != termRow || view->cursorCol != c) {
-        AppendCup(out, termRow, c);
+        DrawAppendCup(out, termRow, c);
       }
       const uint8_t attr = static_cast<uint8_t>(cell >> 8);
       if (view->sgr != attr) {
@@ -136,7 +158,7 @@ void DrawPageDiff(ScreenView* view, const uint16_t (*page)[kPageCols], int curso
   const bool visible = cursorOn && termRow != 0 && cursorCol >= 1 && cursorCol <= cols;
   if (visible) {
     if (view->cursorRow != termRow || view->cursorCol != cursorCol) {
-      AppendCup(out, termRow, cursorCol);
+      DrawAppendCup(out, termRow, cursorCol);
       view->cursorRow = termRow;
       view->cursorCol = cursorCol;
     }

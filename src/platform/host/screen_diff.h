@@ -1,7 +1,9 @@
 // Draws the 80x25 page on a terminal by differences: only changed cells are
 // sent, each as its CP437 glyph in UTF-8 (never a control byte), colours as
-// SGR, cursor moves as CUP. A terminal smaller than the page shows its first
-// rows and the status line (row 25) on its last row, columns clipped.
+// SGR, cursor moves as CUP. A terminal with fewer rows than the page shows
+// the status line (row 25) on its last row and as many page rows above it as
+// fit, scrolled so that the cursor's row is among them; one narrower than the
+// page shows the left columns.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -22,6 +24,8 @@ void DrawAppendText(DrawBuffer* out, const char* text);
 // The SGR that sets a PC attribute: foreground 0-15 (8-15 as bright colours),
 // background 0-7, blink bit 7.
 void DrawAppendSgr(DrawBuffer* out, uint8_t attr);
+// A cursor move to a terminal row and column (CUP).
+void DrawAppendCup(DrawBuffer* out, int row, int col);
 // The glyph of a CP437 character as UTF-8.
 void DrawAppendGlyph(DrawBuffer* out, uint8_t ch);
 
@@ -30,6 +34,7 @@ struct ScreenView {
   uint16_t shown[kPageRows][kPageCols];  // attr << 8 | ch, as last drawn
   int termRows;
   int termCols;
+  int top;        // the first page row shown (1 unless rows are too few)
   bool valid;     // false: the next draw clears the terminal and repaints all
   int sgr;        // the terminal's current attribute, -1 unknown
   int cursorRow;  // the terminal's cursor, 0 unknown
@@ -43,5 +48,7 @@ void ScreenViewReset(ScreenView* view, int termRows, int termCols);
 int TerminalRowOf(const ScreenView& view, int pageRow);
 // Appends what brings the terminal from the view to page and cursor (1-based;
 // a cursor outside what is shown, or cursorOn false, hides it); updates view.
+// On a terminal with too few rows the shown rows first move, repainting all,
+// when the cursor's row is not among them.
 void DrawPageDiff(ScreenView* view, const uint16_t (*page)[kPageCols], int cursorCol, int cursorRow,
                   bool cursorOn, DrawBuffer* out);

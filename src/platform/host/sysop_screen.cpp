@@ -114,14 +114,12 @@ void ScreenFinish() {
   if (ScreenShown()) {
     TerminalFlushBounded(1000);
     ScreenRender();
-    // The last page stays; the shell's prompt comes below it.
+    // The status line is the view's own: it goes, and the shell's prompt
+    // comes on its row, below the last page, which stays.
     DrawBuffer* out = TerminalOutput();
-    int lastRow = screen.view.termRows < kPageRows ? screen.view.termRows : kPageRows;
-    DrawAppendText(out, "\x1b[0m\x1b[");
-    char digits[4] = {static_cast<char>('0' + lastRow / 10), static_cast<char>('0' + lastRow % 10),
-                      ';', '1'};
-    DrawAppend(out, digits, 4);
-    DrawAppendText(out, "H\x1b[?25h\r\n");
+    DrawAppendText(out, "\x1b[0m");
+    DrawAppendCup(out, TerminalRowOf(screen.view, kPageRows), 1);
+    DrawAppendText(out, "\x1b[2K\x1b[?25h");
     TerminalSend();
     TerminalFlushBounded(1000);
   }

@@ -3,11 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 CallerRun::CallerRun(const ScratchDir& dir, const std::vector<std::string>& words,
                      CallerLineKind kind, ErrorStream errKind,
-                     const std::vector<std::string>& environment) {
+                     const std::vector<std::string>& environment, const std::vector<int>& closed) {
   int doorSide = -1;
   if (kind == CallerLineKind::kSocket) {
     int pair[2];
@@ -34,7 +35,10 @@ CallerRun::CallerRun(const ScratchDir& dir, const std::vector<std::string>& word
     SetNonBlocking(stderr_fd_);
   }
 
-  const int fds[3] = {doorSide, doorSide, err[1]};
+  int fds[3] = {doorSide, doorSide, err[1]};
+  for (int fd : closed) {
+    fds[fd] = -1;
+  }
   process_.environment = environment;
   process_.Start(dir.Path(), words, fds, kind == CallerLineKind::kPty ? doorSide : -1);
   if (kind == CallerLineKind::kPty) {
@@ -114,6 +118,30 @@ int CallerRun::WaitExit(int timeoutMs) {
     Pump(10);
   }
   return process_.status;
+}
+
+unsigned long long CallerRun::IgnoredAtEnd(int timeoutMs) {
+  if (!process_.WaitEndUnreaped(timeoutMs)) {
+    return 0;
+  }
+  const std::string status = ReadFile("/proc/" + std::to_string(process_.pid) + "/status");
+  const size_t at = status.find("SigIgn:");
+  return at == std::string::npos ? 0 : std::stoull(status.substr(at + 7), nullptr, 16);
+}
+
+void CallerRun::FloodUntilEnd(const std::string& bytes, int timeoutMs) {
+  const long long deadline = NowMs() + timeoutMs;
+  while (line_ >= 0 && NowMs() < deadline) {
+    siginfo_t info = {};
+    if (waitid(P_PID, static_cast<id_t>(process_.pid), &info, WEXITED | WNOWAIT | WNOHANG) == 0 &&
+        info.si_pid == process_.pid) {
+      return;
+    }
+    (void)!write(line_, bytes.data(), bytes.size());
+    struct pollfd p = {line_, POLLIN | POLLOUT, 0};
+    poll(&p, 1, 1);
+    Drain(line_, caller_, kNoLimit, true);
+  }
 }
 
 struct termios CallerRun::LineModes() const {

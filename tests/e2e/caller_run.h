@@ -21,8 +21,10 @@ enum class ErrorStream { kPipe, kTerminal, kCallersLine };
 class CallerRun {
  public:
   // environment: entries for the program's environment ("NAME=value").
+  // closed: standard descriptors the board leaves closed.
   CallerRun(const ScratchDir& dir, const std::vector<std::string>& words, CallerLineKind kind,
-            ErrorStream err = ErrorStream::kPipe, const std::vector<std::string>& environment = {});
+            ErrorStream err = ErrorStream::kPipe, const std::vector<std::string>& environment = {},
+            const std::vector<int>& closed = {});
   ~CallerRun();
   CallerRun(const CallerRun&) = delete;
   CallerRun& operator=(const CallerRun&) = delete;
@@ -40,6 +42,13 @@ class CallerRun {
   bool WaitForCaller(const std::string& bytes, int timeoutMs = 5000);
   // The exit code; -1 when the program did not end in time (it is killed).
   int WaitExit(int timeoutMs = 5000);
+  // The signals the ended program ignored (the SigIgn mask of /proc, bit
+  // n-1 for signal n), read before its end is collected; 0 when it did not
+  // end in time. WaitExit then gives its code.
+  unsigned long long IgnoredAtEnd(int timeoutMs = 5000);
+  // Writes bytes to the line again and again until the program ended or the
+  // time passed, reading what it sends meanwhile.
+  void FloodUntilEnd(const std::string& bytes, int timeoutMs = 5000);
 
   const std::string& CallerBytes() const { return caller_; }
   const std::string& StderrBytes() const { return stderr_; }

@@ -145,7 +145,14 @@ void ProgramProcess::Start(const std::string& dir, const std::vector<std::string
       ioctl(controlling, TIOCSCTTY, 0);
     }
     for (int i = 0; i < 3; ++i) {
-      dup2(fds[i], i);
+      if (fds[i] >= 0) {
+        dup2(fds[i], i);
+      }
+    }
+    for (int i = 0; i < 3; ++i) {
+      if (fds[i] < 0) {
+        close(i);
+      }
     }
     if (chdir(dir.c_str()) != 0) {
       _exit(126);
@@ -153,6 +160,22 @@ void ProgramProcess::Start(const std::string& dir, const std::vector<std::string
     execve(VRASKO_PROGRAM, argv.data(), envp.data());
     _exit(127);
   }
+}
+
+bool ProgramProcess::WaitEndUnreaped(int timeoutMs) {
+  const long long deadline = NowMs() + timeoutMs;
+  while (Running()) {
+    siginfo_t info = {};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | WNOHANG) == 0 &&
+        info.si_pid == pid) {
+      return true;
+    }
+    if (NowMs() >= deadline) {
+      return false;
+    }
+    poll(nullptr, 0, 5);
+  }
+  return false;
 }
 
 void ProgramProcess::WatchEnd() {

@@ -57,10 +57,14 @@ struct ProgramProcess {
   ~ProgramProcess();
 
   // Starts the program in dir with words, its standard input, output and
-  // error on fds (dup2'd as they are), in a session of its own with
-  // `controlling` as its controlling terminal when that is not -1.
+  // error on fds (dup2'd as they are; -1 leaves that one closed), in a
+  // session of its own with `controlling` as its controlling terminal when
+  // that is not -1.
   void Start(const std::string& dir, const std::vector<std::string>& words, const int fds[3],
              int controlling);
+  // Waits up to timeoutMs for the end and leaves the process a zombie, so
+  // what /proc tells of it is still there; true when it ended.
+  bool WaitEndUnreaped(int timeoutMs);
   // Opens pidFd, so a poll can wait for the end too.
   void WatchEnd();
   bool Running() const { return pid > 0 && !exited; }

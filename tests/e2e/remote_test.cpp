@@ -1,6 +1,7 @@
 // Remote runs of the built program: the caller on a socket pair or a
 // pseudo-terminal, as boards hand the door its caller.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <iterator>
@@ -305,6 +306,68 @@ TEST(RemoteStart, WithStandardInputOnDevNullThereIsNoDriver) {
   EXPECT_NE(run.StderrBytes().find("You need a FOSSIL DRIVER to run this DOOR!"), std::string::npos)
       << run.StderrBytes();
   EXPECT_EQ(run.StdoutBytes(), "");
+}
+
+// A board may start the door with standard descriptors closed. A missing
+// input or output is no line, whatever the door opens for itself; a missing
+// standard error only silences the sysop's lines.
+TEST(RemoteStart, ClosedStandardDescriptorsAreAMissingLineNeverTheDoorsOwn) {
+  const std::string kNoDriver = "You need a FOSSIL DRIVER to run this DOOR!";
+  struct Case {
+    const char* name;
+    std::vector<int> closed;
+    bool lineThere;
+  };
+  const Case cases[] = {
+      {"input", {0}, false},
+      {"output", {1}, false},
+      {"input and output", {0, 1}, false},
+      {"input and error", {0, 2}, false},
+      {"error", {2}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    dir.WriteConfig({{6, "0"}});
+    dir.Write("node1/door.sys", kDoorSys);
+    CallerRun run(dir, {"MyDoor", "ADOPT", "/D" + dir.Path() + "/node1"}, CallerLineKind::kSocket,
+                  ErrorStream::kPipe, {}, c.closed);
+    if (c.lineThere) {
+      ASSERT_TRUE(run.WaitForCaller("To continue"));
+      run.Send("\r");
+      EXPECT_EQ(run.WaitExit(), 0);
+    } else {
+      EXPECT_EQ(run.WaitExit(), 1) << run.CallerBytes();
+      EXPECT_EQ(run.CallerBytes().find("To continue"), std::string::npos);
+    }
+    const bool stderrOpen = std::find(c.closed.begin(), c.closed.end(), 2) == c.closed.end();
+    EXPECT_EQ(run.StderrBytes().find(kNoDriver) != std::string::npos, !c.lineThere && stderrOpen)
+        << run.StderrBytes();
+    EXPECT_EQ(run.CallerBytes().find("FOSSIL"), std::string::npos);
+  }
+}
+
+// ---- keyboard signals from a terminal line
+
+// The line's own settings come back while the door is still the terminal's
+// foreground process: a caller typing ^C, ^\ and ^Z through the end must
+// never decide the exit code. Whether the door ignored them by then is read
+// from the ended process itself, so no run depends on the moment a key came.
+TEST(RemotePtyCaller, KeyboardSignalsThroughTheEndNeverDecideHowTheDoorEnds) {
+  constexpr unsigned long long kKeyboardSignals =
+      (1ull << (SIGINT - 1)) | (1ull << (SIGQUIT - 1)) | (1ull << (SIGTSTP - 1));
+  const std::string flood = std::string(64, '\x03') + std::string(64, '\x1c') + "\x1a";
+  for (int i = 0; i < 25; ++i) {
+    SCOPED_TRACE(i);
+    ScratchDir dir;
+    dir.WriteConfig({{6, "0"}});
+    dir.Write("node1/door.sys", kDoorSys);
+    CallerRun run(dir, {"MyDoor", "ADOPT", "/D" + dir.Path() + "/node1"}, CallerLineKind::kPty);
+    ASSERT_TRUE(run.WaitForCaller("To continue")) << run.StderrBytes();
+    run.FloodUntilEnd(flood);  // the first ^C is the key that ends the door
+    EXPECT_EQ(run.IgnoredAtEnd() & kKeyboardSignals, kKeyboardSignals);
+    ASSERT_EQ(run.WaitExit(), 0) << run.StderrBytes();
+  }
 }
 
 }  // namespace

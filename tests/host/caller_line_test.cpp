@@ -2,21 +2,73 @@
 // pseudo-terminals stand in for the board's end of the line.
 #include "platform/host/caller_line.h"
 
+#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdarg.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
+
+// Faults the kernel does not make on demand, for the degenerate-descriptor
+// cases: a send that keeps answering "try again" although poll calls the
+// socket writable, a poll that fails, flags that cannot be changed. Off,
+// each call goes to the real one.
+struct InjectedFaults {
+  bool sendRefuses;
+  bool pollFails;
+  bool setFlagsFails;
+  int sends;
+  int polls;
+};
+InjectedFaults faults = {};
+
+extern "C" ssize_t send(int fd, const void* buf, size_t n, int flags) {
+  using Send = ssize_t (*)(int, const void*, size_t, int);
+  static const Send real = reinterpret_cast<Send>(dlsym(RTLD_NEXT, "send"));
+  ++faults.sends;
+  if (faults.sendRefuses) {
+    errno = EAGAIN;
+    return -1;
+  }
+  return real(fd, buf, n, flags);
+}
+
+extern "C" int poll(struct pollfd* fds, nfds_t n, int timeoutMs) {
+  using Poll = int (*)(struct pollfd*, nfds_t, int);
+  static const Poll real = reinterpret_cast<Poll>(dlsym(RTLD_NEXT, "poll"));
+  ++faults.polls;
+  if (faults.pollFails) {
+    errno = ENOMEM;
+    return -1;
+  }
+  return real(fds, n, timeoutMs);
+}
+
+extern "C" int fcntl(int fd, int cmd, ...) {
+  using Fcntl = int (*)(int, int, ...);
+  static const Fcntl real = reinterpret_cast<Fcntl>(dlsym(RTLD_NEXT, "fcntl"));
+  va_list args;
+  va_start(args, cmd);
+  const long arg = va_arg(args, long);
+  va_end(args);
+  if (faults.setFlagsFails && cmd == F_SETFL) {
+    errno = EPERM;
+    return -1;
+  }
+  return real(fd, cmd, arg);
+}
 
 namespace {
 
@@ -84,6 +136,7 @@ class CallerLine : public ::testing::Test {
  protected:
   void SetUp() override { signal(SIGPIPE, SIG_IGN); }
   void TearDown() override {
+    faults = {};
     CallerLineRelease();
     CallerLineTestReset(-1, -1, kLimitMs);
     for (int fd : fds_) {
@@ -570,6 +623,84 @@ TEST_F(CallerLine, AFloodWhileOutputWaitsNeverDeadlocks) {
   EXPECT_EQ(got.size(), text.size());
   EXPECT_EQ(kept.size(), 4096u);
   EXPECT_EQ(kept, flood.substr(0, kept.size()));
+}
+
+// ---- degenerate descriptors
+
+TEST_F(CallerLine, OutputThatWaitsCalledWritableButThatTakesNothingIsPutOff) {
+  UseSocketPair(SOCK_STREAM, 300);
+  ASSERT_EQ(Call(0x04), 0x1954);
+  faults.sendRefuses = true;
+  Send("x");
+  CallerLineFlush();
+  ASSERT_TRUE(CallerLineWantsWrite());
+  // A wait called the line writable and the write took nothing: the waits
+  // leave its output out until the retry is due, so they cannot spin.
+  CallerLinePump(false, true);
+  EXPECT_FALSE(CallerLineWantsWrite());
+  EXPECT_GE(CallerLineRetryInMs(), 0);
+  EXPECT_LE(CallerLineRetryInMs(), 500);
+  EXPECT_TRUE(Carrier());
+}
+
+// A transmit that waits for room on such a line, or with a poll that keeps
+// failing, backs off and ends at the stall limit (300 ms here) as a lost
+// carrier. The calls are counted: a spinning wait makes thousands.
+TEST_F(CallerLine, AWaitForRoomBacksOffOnADegenerateLineAndEndsAtTheStallLimit) {
+  for (const bool pollFails : {false, true}) {
+    SCOPED_TRACE(pollFails ? "poll fails" : "send refuses");
+    UseSocketPair(SOCK_STREAM, 300);
+    ASSERT_EQ(Call(0x04), 0x1954);
+    FillSocket(fds_[0]);
+    faults = {};
+    faults.sendRefuses = !pollFails;
+    faults.pollFails = pollFails;
+    Send(std::string(8192, 'z'));
+    EXPECT_FALSE(Carrier());
+    EXPECT_LT(faults.sends, 100);
+    EXPECT_LT(faults.polls, 100);
+    faults = {};
+    CallerLineRelease();
+    for (int fd : fds_) {
+      close(fd);
+    }
+    fds_.clear();
+  }
+}
+
+// Flags that cannot be changed leave a pipe blocking: the line must then
+// read only what poll shows, or a status call would wait in read for good.
+// A helper frees such a read after kEventMs, which then shows as a key.
+TEST_F(CallerLine, ALineThatStaysBlockingIsNeverWaitedOnInARead) {
+  int toDoor;
+  int fromDoor;
+  UsePipes(&toDoor, &fromDoor);
+  faults.setFlagsFails = true;
+  ASSERT_EQ(Call(0x04), 0x1954);
+  faults.setFlagsFails = false;
+  std::atomic<bool> returned{false};
+  std::thread rescue([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventMs);
+    while (!returned && std::chrono::steady_clock::now() < until) {
+      std::this_thread::yield();
+    }
+    if (!returned) {
+      (void)!write(toDoor, "!", 1);
+    }
+  });
+  const bool ready = CharReady();
+  const uint16_t got = Call(0x02);
+  returned = true;
+  rescue.join();
+  EXPECT_FALSE(ready);
+  EXPECT_EQ(got, 0x8000);
+  // The line still works both ways.
+  ASSERT_EQ(write(toDoor, "k", 1), 1);
+  WaitAndPump();
+  EXPECT_EQ(Call(0x02), 'k');
+  Send("out");
+  Call(0x08);
+  EXPECT_EQ(ReadUpTo(fromDoor, 3), "out");
 }
 
 }  // namespace

@@ -34,6 +34,10 @@ constexpr uint64_t kPeekMs = 10;
 // stall limit.
 constexpr uint64_t kEndGraceMs = 1500;
 constexpr int kWaitSliceMs = 250;
+// A line that poll calls writable but that takes nothing (or a poll that
+// fails) is looked at again only after a pause that starts at 1 ms and
+// doubles up to this, as a quiet wait's does; the stall limit runs meanwhile.
+constexpr uint64_t kRetryCeilingMs = 500;
 
 // Which file a descriptor refers to: terminals by their device (also when
 // reached through /dev/tty), everything else by inode.
@@ -59,6 +63,8 @@ struct LineState {
   bool rawSet;
   bool zeroReadIsEof;
   bool flagsSaved;
+  bool inBlocking;   // O_NONBLOCK could not be set: read only what poll shows
+  bool outBlocking;  // likewise for writes
   int ttyFd;
   int inFlags;
   int outFlags;
@@ -68,6 +74,8 @@ struct LineState {
   uint64_t stallStartMs;
   uint64_t lastReadMs;
   uint64_t lastDcdMs;
+  uint64_t retryMs;  // the pause before the output is looked at again; 0: none
+  uint64_t retryAtMs;
   bool graceStarted;  // a wait saw the request to end
   uint64_t graceEndMs;
   uint32_t activity;
@@ -172,19 +180,52 @@ bool InputBuffered() {
   return line.rxHead < line.rxLen;
 }
 
+// True when fd has an event of `events` now; used before a call on a
+// descriptor that could not be made non-blocking, which must never wait.
+bool ReadyNow(int fd, short events) {
+  pollfd p = {fd, events, 0};
+  return poll(&p, 1, 0) > 0;
+}
+
+// The output took nothing although a wait called it writable, or the wait
+// failed: the next look at it is put off, longer each time.
+void PutOffRetry(uint64_t now) {
+  line.retryMs = line.retryMs == 0 ? 1 : line.retryMs * 2;
+  if (line.retryMs > kRetryCeilingMs) {
+    line.retryMs = kRetryCeilingMs;
+  }
+  line.retryAtMs = now + line.retryMs;
+}
+
+// Sleeps until the output is due again, for waits whose poll failed.
+void SleepUntilRetry(uint64_t now) {
+  if (line.retryAtMs > now) {
+    const uint64_t ms = line.retryAtMs - now;
+    timespec pause = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 // Sends what the line takes now, in one write.
 void WriteSome(uint64_t now) {
-  ssize_t n;
-  do {
-    n = line.outSock ? send(lineOut, line.tx, line.txLen, MSG_DONTWAIT | MSG_NOSIGNAL)
-                     : write(lineOut, line.tx, line.txLen);
-  } while (n < 0 && errno == EINTR);
+  ssize_t n = 0;
+  if (line.outBlocking && !ReadyNow(lineOut, POLLOUT)) {
+    errno = EAGAIN;
+    n = -1;
+  } else {
+    do {
+      n = line.outSock ? send(lineOut, line.tx, line.txLen, MSG_DONTWAIT | MSG_NOSIGNAL)
+                       : write(lineOut, line.tx, line.txLen);
+    } while (n < 0 && errno == EINTR);
+  }
   if (n > 0) {
     size_t sent = static_cast<size_t>(n);
     memmove(line.tx, line.tx + sent, line.txLen - sent);
     line.txLen -= sent;
     line.activity += static_cast<uint32_t>(sent);
     line.stalled = false;
+    line.retryMs = 0;
+    line.retryAtMs = 0;
     return;
   }
   if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) {
@@ -214,6 +255,9 @@ void ReadBlock(uint64_t now) {
   size_t room = kRxSize - line.rxLen;
   uint8_t* dest = room > 0 ? line.rx + line.rxLen : overflow;
   size_t size = room > 0 ? room : sizeof overflow;
+  if (line.inBlocking && !ReadyNow(lineIn, POLLIN)) {
+    return;
+  }
   ssize_t n;
   do {
     n = line.inSock ? recv(lineIn, dest, size, MSG_DONTWAIT) : read(lineIn, dest, size);
@@ -285,7 +329,9 @@ void Service(bool force) {
 void WaitForOutput(size_t most) {
   while (Active() && line.txLen > most) {
     uint64_t now = NowMs();
-    WriteSome(now);
+    if (now >= line.retryAtMs) {
+      WriteSome(now);
+    }
     if (line.lost || line.txLen <= most) {
       return;
     }
@@ -293,22 +339,42 @@ void WaitForOutput(size_t most) {
       Lose();
       return;
     }
-    int timeout = 0;
+    uint64_t left = 0;
     if (line.stalled) {
       uint64_t waited = now - line.stallStartMs;
       if (waited >= stallLimitMs) {
         Lose();
         return;
       }
-      uint64_t left = stallLimitMs - waited;
+      left = stallLimitMs - waited;
       if (line.graceStarted && line.graceEndMs - now < left) {
         left = line.graceEndMs - now;
       }
-      timeout = left < static_cast<uint64_t>(kWaitSliceMs) ? static_cast<int>(left) : kWaitSliceMs;
+      if (left > static_cast<uint64_t>(kWaitSliceMs)) {
+        left = kWaitSliceMs;
+      }
     }
-    pollfd fds[2] = {{lineOut, POLLOUT, 0}, {lineIn, POLLIN, 0}};
-    if (poll(fds, 2, timeout) > 0 && fds[1].revents != 0) {
+    // While the output is put off it is not polled: it would answer at once.
+    const bool putOff = now < line.retryAtMs;
+    if (putOff && line.retryAtMs - now < left) {
+      left = line.retryAtMs - now;
+    }
+    pollfd fds[2] = {{putOff ? -1 : lineOut, POLLOUT, 0}, {lineIn, POLLIN, 0}};
+    const int ready = poll(fds, 2, static_cast<int>(left));
+    if (ready < 0 && errno != EINTR) {
+      PutOffRetry(now);
+      SleepUntilRetry(now);
+      continue;
+    }
+    if (ready > 0 && fds[1].revents != 0) {
       ReadBlock(NowMs());
+    }
+    if (ready > 0 && fds[0].revents != 0) {
+      const uint32_t before = line.activity;
+      WriteSome(NowMs());
+      if (line.activity == before) {
+        PutOffRetry(NowMs());
+      }
     }
   }
 }
@@ -340,6 +406,16 @@ void Drain() {
   }
 }
 
+// True when fd is non-blocking now. A descriptor whose flags cannot be read
+// or changed stays as it is, and the line then reads and writes it only
+// when poll shows it ready.
+bool SetNonBlocking(int fd, int flags) {
+  if (flags < 0) {
+    return false;
+  }
+  return (flags & O_NONBLOCK) != 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
 bool Present() {
   if (line.open) {
     return true;
@@ -364,12 +440,8 @@ bool Present() {
   line.inFlags = fcntl(lineIn, F_GETFL);
   line.outFlags = fcntl(lineOut, F_GETFL);
   line.flagsSaved = true;
-  if (!line.inSock) {
-    fcntl(lineIn, F_SETFL, line.inFlags | O_NONBLOCK);
-  }
-  if (!line.outSock) {
-    fcntl(lineOut, F_SETFL, line.outFlags | O_NONBLOCK);
-  }
+  line.inBlocking = !line.inSock && !SetNonBlocking(lineIn, line.inFlags);
+  line.outBlocking = !line.outSock && !SetNonBlocking(lineOut, line.outFlags);
   line.open = true;
   return true;
 }
@@ -431,14 +503,21 @@ speed_t SpeedOfExtendedCode(uint8_t cl) {
 // Gives the terminal and the descriptors the settings they came with.
 void RestoreSettings() {
   if (line.rawSet) {
+    // The line's own settings let its keys make signals again while the door
+    // is still its foreground process: from here to the end a caller's ^C,
+    // ^\ or ^Z must not decide how the door ends.
+    (void)signal(SIGINT, SIG_IGN);
+    (void)signal(SIGQUIT, SIG_IGN);
+    (void)signal(SIGTSTP, SIG_IGN);
     tcsetattr(line.ttyFd, TCSANOW, &line.saved);
     line.rawSet = false;
   }
   if (line.flagsSaved) {
-    if (!line.inSock) {
+    // Flags that could not be read are not written back.
+    if (!line.inSock && line.inFlags >= 0) {
       fcntl(lineIn, F_SETFL, line.inFlags);
     }
-    if (!line.outSock) {
+    if (!line.outSock && line.outFlags >= 0) {
       fcntl(lineOut, F_SETFL, line.outFlags);
     }
     line.flagsSaved = false;
@@ -608,7 +687,15 @@ int CallerLineOutputFd() {
   return Active() ? lineOut : -1;
 }
 bool CallerLineWantsWrite() {
-  return Active() && line.txLen > 0;
+  return Active() && line.txLen > 0 && NowMs() >= line.retryAtMs;
+}
+
+int CallerLineRetryInMs() {
+  if (!Active() || line.txLen == 0 || line.retryAtMs == 0) {
+    return -1;
+  }
+  const uint64_t now = NowMs();
+  return now >= line.retryAtMs ? 0 : static_cast<int>(line.retryAtMs - now);
 }
 
 void CallerLinePump(bool readable, bool writable) {
@@ -620,7 +707,11 @@ void CallerLinePump(bool readable, bool writable) {
     ReadBlock(now);
   }
   if (writable && line.txLen > 0 && !line.lost) {
+    const uint32_t before = line.activity;
     WriteSome(now);
+    if (line.activity == before && !line.lost) {
+      PutOffRetry(now);
+    }
   }
   CheckStall(now);
 }
@@ -636,6 +727,9 @@ void CallerLineFlush() {
     return;
   }
   uint64_t now = NowMs();
+  if (now < line.retryAtMs) {
+    return;
+  }
   WriteSome(now);
   CheckStall(now);
 }

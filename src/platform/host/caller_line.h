@@ -15,7 +15,11 @@ int CallerLineInputFd();
 int CallerLineOutputFd();
 bool CallerLineWantsWrite();
 // After a wait: take what the line has (readable) / write what it accepts.
+// Output that a wait called writable but that takes nothing is put off:
+// CallerLineWantsWrite is false until CallerLineRetryInMs (-1: nothing put
+// off) has passed.
 void CallerLinePump(bool readable, bool writable);
+int CallerLineRetryInMs();
 // A wait watched the line's input and none came: the status calls right
 // after it need not look at the line again.
 void CallerLineInputQuiet();

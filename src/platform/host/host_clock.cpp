@@ -28,6 +28,13 @@ struct IdleState {
 
 constinit IdleState idle = {0, 0, 0, 1};
 
+void SleepMs(int ms) {
+  if (ms > 0) {
+    const struct timespec pause = {ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 // In local mode standard input and output are the sysop's terminal, so
 // there is no caller's line to serve.
 bool LineInUse() {
@@ -72,9 +79,11 @@ bool WaitOnce(int timeoutMs, bool skipLineInput) {
     screenAt = static_cast<int>(n);
     fds[n++] = {TerminalScreenFd(), POLLOUT, 0};
   }
-  const int pause = KeysPauseMs();
-  if (pause >= 0 && pause < timeoutMs) {
-    timeoutMs = pause;
+  const int dues[2] = {KeysPauseMs(), line ? CallerLineRetryInMs() : -1};
+  for (const int due : dues) {
+    if (due >= 0 && due < timeoutMs) {
+      timeoutMs = due;
+    }
   }
   const int ready = poll(fds, n, timeoutMs < 0 ? 0 : timeoutMs);
   bool lineGaveNothing = false;
@@ -106,7 +115,10 @@ bool WaitOnce(int timeoutMs, bool skipLineInput) {
   } else if (ready == 0 && lineInAt >= 0) {
     CallerLineInputQuiet();
   } else if (ready < 0 && errno != EINTR) {
-    lineGaveNothing = true;  // a broken descriptor: do not poll it again at once
+    // A poll that fails must not make the waits spin: the time passes as a
+    // quiet wait's would (input is still read by the status calls).
+    lineGaveNothing = true;
+    SleepMs(timeoutMs < kSliceCeilingMs ? timeoutMs : kSliceCeilingMs);
   }
   KeysCheckPause();
   HostSafePoint();

@@ -99,10 +99,35 @@ void Handle(int sig, void (*handler)(int)) {
   sigaction(sig, &action, nullptr);
 }
 
+// A board may start the door with a standard descriptor closed. Each gap is
+// filled with /dev/null before anything else is opened, so no descriptor the
+// door makes for itself (the signal pipe, files, terminals) can take the
+// number: a line on /dev/null is no line, and messages for a closed standard
+// error go nowhere.
+void FillClosedStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int nul = open("/dev/null", O_RDWR);
+      if (nul >= 0 && nul != fd) {
+        dup2(nul, fd);
+        close(nul);
+      }
+    }
+  }
+}
+
 void InstallSignals() {
   if (pipe2(process.signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     process.signalPipe[0] = -1;
     process.signalPipe[1] = -1;
+  }
+  // Never on a standard number, even where /dev/null could not fill one.
+  for (int& end : process.signalPipe) {
+    if (end >= 0 && end <= 2) {
+      const int moved = fcntl(end, F_DUPFD_CLOEXEC, 3);
+      close(end);
+      end = moved;
+    }
   }
   (void)signal(SIGPIPE, SIG_IGN);  // a broken line is a lost carrier, not a kill
   // The door never stops itself over its terminal.
@@ -213,6 +238,7 @@ void HostDrainSignals() {
 int main(int argc, char** argv) {
   process.argCount = argc > 0 ? argc - 1 : 0;
   process.argWords = argv;
+  FillClosedStandardDescriptors();
   InstallSignals();
   ConsoleInit();
   ProgramMain();

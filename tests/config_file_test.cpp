@@ -45,6 +45,8 @@ TEST_F(ReadDoorConfigTest, KindIsTrimmedAndReadInAnyCase) {
       {"door.sys", kDropDoorSys},
       {"DOOR.SYS", kDropDoorSys},
       {"  Dorinfo.Def  ", kDropDorinfo},
+      {"DOOR32.SYS", kDropDoor32},
+      {" door32.Sys  ", kDropDoor32},
   };
   for (const auto& [kind, value] : cases) {
     sim::Reset();
@@ -59,6 +61,8 @@ TEST_F(ReadDoorConfigTest, UnknownKindRingsTheBellAndStopsWithItsTwoLines) {
   const std::pair<std::string, std::string> cases[] = {
       {"DORINFO1.DEF", "DORINFO1.DEF"},
       {" door sys ", "DOOR SYS"},
+      {"DOOR32", "DOOR32"},
+      {"DOOR32.SYS.", "DOOR32.SYS."},
       {"", ""},
   };
   for (const auto& [kind, shown] : cases) {

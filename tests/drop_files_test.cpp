@@ -12,6 +12,7 @@
 
 namespace {
 
+using startup::Door32Sys;
 using startup::DoorSys;
 using startup::Dorinfo;
 using startup::Lines;
@@ -183,6 +184,116 @@ TEST_F(DorinfoTest, FileIsNamedByNodeAndTheStopNamesItWithoutPath) {
   EXPECT_EQ(sim::OpenLog(), std::vector<std::string>{"D:\\DORINFO12.DEF"});
   EXPECT_EQ(sim::PlainLines(),
             (std::vector<std::string>{"", "HEY! DORINFO12.DEF Can't be opened for input!"}));
+}
+
+class Door32SysTest : public startup::StartupTest {
+ protected:
+  static int Read(const std::string& text, bool nodeGiven = false) {
+    sim::Reset();
+    DoorState.NodeNumber = 1;
+    DoorState.NodeGiven = nodeGiven;
+    sim::SetFile("DOOR32.SYS", text);
+    return sim::RunUntilHalt(ReadDoor32Sys);
+  }
+};
+
+struct CommCase {
+  std::string type;
+  std::string handle;
+  uint8_t commType;
+  bool local;
+  int32_t commHandle;
+  int16_t port;
+};
+
+TEST_F(Door32SysTest, CommTypeDecidesTheModeAndLineTwoIsTheHandle) {
+  const CommCase cases[] = {
+      {"0", "1", kCommLocal, true, 1, 1},        {"1", "1", kCommSerial, false, 1, 1},
+      {"2", "7", kCommTelnet, false, 7, 7},      {" 2", "2", kCommTelnet, false, 2, 2},
+      {"3", "1", kCommLocal, true, 1, 1},        {"-1", "1", kCommLocal, true, 1, 1},
+      {"2 ", "1", kCommLocal, true, 1, 1},       {"telnet", "1", kCommLocal, true, 1, 1},
+      {"", "1", kCommLocal, true, 1, 1},         {"2", "", kCommTelnet, false, 0, 0},
+      {"2", "socket", kCommTelnet, false, 0, 0}, {"2", "70000", kCommTelnet, false, 70000, 4464},
+      {"2", "-4", kCommTelnet, false, -4, -4},   {"1", "$10", kCommSerial, false, 16, 16},
+  };
+  for (const CommCase& c : cases) {
+    const std::string label = c.type + "/" + c.handle;
+    ASSERT_EQ(Read(Door32Sys({{1, c.type}, {2, c.handle}})), -1) << label;
+    EXPECT_EQ(DoorState.CommType, c.commType) << label;
+    EXPECT_EQ(DoorState.LocalMode, c.local) << label;
+    EXPECT_EQ(DoorState.CommHandle, c.commHandle) << label;
+    EXPECT_EQ(DoorState.ComPort, c.port) << label;
+  }
+}
+
+TEST_F(Door32SysTest, RateNameAndMinutesFollowTheDoorSysRules) {
+  ASSERT_EQ(Read(Door32Sys({{3, "115200"}, {6, "  joe CALLER |09 "}, {7, "alias"}})), -1);
+  EXPECT_EQ(DoorState.ConnectBaud, 49664);
+  EXPECT_EQ(Text(DoorState.UserName), "  joe CALLER |09 ");
+
+  const std::pair<std::string, int16_t> minutes[] = {
+      {"45", 45},    {"0", 0},       {"-5", -5},        {"999", 999},
+      {"1000", 999}, {"65536", 999}, {"-70000", -4464}, {"45 min", 0},
+  };
+  for (const auto& [line, value] : minutes) {
+    ASSERT_EQ(Read(Door32Sys({{9, line}})), -1) << line;
+    EXPECT_EQ(DoorState.TimeAllowed, value) << line;
+  }
+}
+
+TEST_F(Door32SysTest, EmulationOneToFourIsAnsiAndAnythingElsePlainText) {
+  const std::pair<std::string, uint8_t> cases[] = {
+      {"0", 1}, {"1", 3},  {"2", 3},   {"3", 3},    {"4", 3}, {" 4", 3},
+      {"5", 1}, {"-1", 1}, {"257", 1}, {"ANSI", 1}, {"", 1},
+  };
+  for (const auto& [line, level] : cases) {
+    ASSERT_EQ(Read(Door32Sys({{10, line}})), -1) << line;
+    EXPECT_EQ(DoorState.GraphicsLevel, level) << line;
+  }
+}
+
+TEST_F(Door32SysTest, NodeComesFromLineElevenUnlessTheCommandLineNamedIt) {
+  const std::pair<std::string, uint8_t> cases[] = {{"3", 3}, {"12", 12},  {"300", 44},
+                                                   {"0", 0}, {"node", 0}, {"", 0}};
+  for (const auto& [line, node] : cases) {
+    ASSERT_EQ(Read(Door32Sys({{11, line}})), -1) << line;
+    EXPECT_EQ(DoorState.NodeNumber, node) << line;
+    ASSERT_EQ(Read(Door32Sys({{11, line}}), true), -1) << line;
+    EXPECT_EQ(DoorState.NodeNumber, 1) << line;
+  }
+}
+
+TEST_F(Door32SysTest, ShortFilesReadMissingLinesAsEmpty) {
+  ASSERT_EQ(Read(Lines({"2"})), -1);
+  EXPECT_EQ(DoorState.CommType, kCommTelnet);
+  EXPECT_FALSE(DoorState.LocalMode);
+  EXPECT_EQ(DoorState.CommHandle, 0);
+  EXPECT_EQ(DoorState.ConnectBaud, 0);
+  EXPECT_EQ(DoorState.UserName.len, 0);
+  EXPECT_EQ(DoorState.TimeAllowed, 0);
+  EXPECT_EQ(DoorState.GraphicsLevel, 1);
+  EXPECT_EQ(DoorState.NodeNumber, 0);
+  EXPECT_EQ(sim::OpenFileCount(), 0);
+
+  ASSERT_EQ(Read(""), -1);
+  EXPECT_TRUE(DoorState.LocalMode);
+  EXPECT_EQ(DoorState.CommType, kCommLocal);
+  EXPECT_EQ(sim::OpenFileCount(), 0);
+}
+
+TEST_F(Door32SysTest, IsLookedForInTheDropPathAndAMissingFileIsAFatalStop) {
+  DoorState.DropPath = sim::ToStr("C:\\BBS\\");
+  sim::SetFile("C:\\BBS\\DOOR32.SYS", Door32Sys());
+  ASSERT_EQ(sim::RunUntilHalt(ReadDoor32Sys), -1);
+  EXPECT_EQ(sim::OpenLog(), std::vector<std::string>{"C:\\BBS\\DOOR32.SYS"});
+  EXPECT_EQ(Text(DoorState.UserName), "Joe Caller");
+
+  sim::Reset();
+  sim::SetFile("DOOR.SYS", DoorSys());
+  EXPECT_EQ(sim::RunUntilHalt(ReadDoor32Sys), 1);
+  EXPECT_EQ(sim::PlainLines(),
+            (std::vector<std::string>{"", "HEY! DOOR32.SYS Can't be opened for input!"}));
+  EXPECT_EQ(sim::SpeakerLog().size(), 5u);
 }
 
 class LocalLoginTest : public startup::StartupTest {

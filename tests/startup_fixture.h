@@ -59,6 +59,17 @@ inline std::string Dorinfo(std::map<int, std::string> changes = {}) {
   return NumberedLines(12, lines);
 }
 
+// The same caller in DOOR32.SYS form: serial on COM1, ANSI, node 3.
+inline std::string Door32Sys(std::map<int, std::string> changes = {}) {
+  std::map<int, std::string> lines = {{1, "1"},  {2, "1"},          {3, "19200"}, {4, "Some BBS"},
+                                      {5, "17"}, {6, "Joe Caller"}, {7, "joec"},  {8, "50"},
+                                      {9, "45"}, {10, "1"},         {11, "3"}};
+  for (const auto& [number, text] : changes) {
+    lines[number] = text;
+  }
+  return NumberedLines(11, lines);
+}
+
 inline std::string Text(const Str255& s) {
   return sim::ToString(s);
 }

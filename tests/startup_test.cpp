@@ -17,6 +17,7 @@
 namespace {
 
 using startup::Config;
+using startup::Door32Sys;
 using startup::DoorSys;
 using startup::Dorinfo;
 using startup::FossilCalls;
@@ -188,6 +189,69 @@ TEST_F(DoorStartTest, NodeOptionNamesTheDorinfoFileAndZeroEndsAsOne) {
     EXPECT_EQ(sim::OpenLog(), (std::vector<std::string>{"vrasko.cfg", c.fileName})) << c.option;
     EXPECT_EQ(DoorState.NodeNumber, c.node) << c.option;
   }
+}
+
+// Node cases for DOOR32.SYS: line 11 names the node unless /N does; 0 ends as 1.
+struct Door32NodeCase {
+  std::string option;
+  std::string line11;
+  uint8_t node;
+};
+
+TEST_F(DoorStartTest, Door32CallerGetsTheComPortAndTheNodeOfLineElevenUnlessNAnswers) {
+  const Door32NodeCase cases[] = {
+      {"MYDOOR", "3", 3}, {"/N5", "3", 5}, {"/N0", "3", 1}, {"MYDOOR", "0", 1}, {"/N7", "x", 7},
+  };
+  for (const Door32NodeCase& c : cases) {
+    const std::string label = c.option + " " + c.line11;
+    sim::Reset();
+    sim::SetFile("vrasko.cfg", Config(" door32.sys "));
+    sim::SetFile("DOOR32.SYS", Door32Sys({{2, "2"}, {11, c.line11}}));
+    ASSERT_EQ(StartDoor({"MYDOOR", c.option}), -1) << label;
+    EXPECT_EQ(sim::OpenLog(), (std::vector<std::string>{"vrasko.cfg", "DOOR32.SYS"})) << label;
+    EXPECT_EQ(DoorState.NodeNumber, c.node) << label;
+    EXPECT_FALSE(DoorState.LocalMode) << label;
+    EXPECT_TRUE(DoorState.PortOpen) << label;
+    EXPECT_EQ(DoorState.ComPort, 1) << label;  // COM2 is FOSSIL port 1
+    EXPECT_EQ(sim::Attaches(), std::vector<bool>{false}) << label;
+    for (const sim::GateCall& call : sim::GateLog()) {
+      if (call.number == 0x14) {
+        EXPECT_EQ(call.in.dx, 1) << label;
+      }
+    }
+    EXPECT_GT(FossilCalls(), 0) << label;
+    EXPECT_NE(sim::RowText(25).find("Joe Caller"), std::string::npos) << label;
+  }
+}
+
+TEST_F(DoorStartTest, Door32LocalTypeShowsTheFilesCallerWithoutPortOrLogIn) {
+  sim::SetFile("vrasko.cfg", Config("DOOR32.SYS"));
+  sim::SetFile("DOOR32.SYS", Door32Sys({{1, "0"}}));
+  ASSERT_EQ(StartDoor({"MYDOOR"}), -1);
+  EXPECT_TRUE(DoorState.LocalMode);
+  EXPECT_FALSE(DoorState.PortOpen);
+  EXPECT_EQ(FossilCalls(), 0);
+  EXPECT_EQ(sim::Attaches(), std::vector<bool>{true});
+  EXPECT_EQ(Text(DoorState.UserName), "Joe Caller");
+  EXPECT_EQ(DoorState.NodeNumber, 3);
+  EXPECT_EQ(DoorState.TimeAllowed, 45);
+}
+
+TEST_F(DoorStartTest, MissingDoor32IsAFatalStopAndWithoutFossilTheDriverStop) {
+  sim::SetFile("vrasko.cfg", Config("DOOR32.SYS"));
+  sim::SetFile("DOOR.SYS", startup::DoorSys());
+  EXPECT_EQ(StartDoor({"MYDOOR"}), 1);
+  EXPECT_EQ(sim::PlainLines(),
+            (std::vector<std::string>{"", "HEY! DOOR32.SYS Can't be opened for input!"}));
+  EXPECT_EQ(FossilCalls(), 0);
+
+  sim::Reset();
+  sim::SetFile("vrasko.cfg", Config("DOOR32.SYS"));
+  sim::SetFile("DOOR32.SYS", Door32Sys({{1, "2"}}));
+  sim::SetFossilPresent(false);
+  EXPECT_EQ(StartDoor({"MYDOOR"}), 1);
+  EXPECT_EQ(sim::PlainLines(),
+            (std::vector<std::string>{"", "You need a FOSSIL DRIVER to run this DOOR!"}));
 }
 
 struct TimeCase {

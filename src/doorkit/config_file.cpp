@@ -31,6 +31,9 @@ uint8_t DropKindOf(const Str255& kind) {
   if (StrEqual(kind, "DORINFO.DEF")) {
     return kDropDorinfo;
   }
+  if (StrEqual(kind, "DOOR32.SYS")) {
+    return kDropDoor32;
+  }
   return 0;
 }
 

@@ -5,6 +5,7 @@
 
 void ScanDoorOptions() {
   DoorState.DropPath = Str255{};
+  DoorState.NodeGiven = false;
   const int count = ArgCount();
   for (int n = 1; n <= count; ++n) {
     const Str255 word = UpperStr(ArgWord(n));
@@ -26,6 +27,7 @@ void ScanDoorOptions() {
         break;
       case 'N':
         DoorState.NodeNumber = static_cast<uint8_t>(StrToInt(value));
+        DoorState.NodeGiven = true;
         break;
       default:  // every other letter (the help's /H too) is someone else's
         break;

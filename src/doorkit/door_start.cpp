@@ -80,6 +80,8 @@ void DoorStart() {
 
 void ReadDropFile() {
   DoorState.ConnectBaud = 0;
+  DoorState.CommType = kCommLocal;
+  DoorState.CommHandle = 0;
   // The platform learns the run's mode before anything is drawn for it.
   switch (DoorState.DropKind) {
     case kDropDoorSys:
@@ -88,6 +90,10 @@ void ReadDropFile() {
       break;
     case kDropDorinfo:
       ReadDorinfo();
+      ConsoleAttach(DoorState.LocalMode);
+      break;
+    case kDropDoor32:
+      ReadDoor32Sys();
       ConsoleAttach(DoorState.LocalMode);
       break;
     default:  // kDropLocal; the configuration check admits no other kind

@@ -16,6 +16,14 @@ enum DropKindValue : uint8_t {
   kDropLocal = 1,
   kDropDoorSys = 2,
   kDropDorinfo = 3,
+  kDropDoor32 = 4,
+};
+
+// DOOR32.SYS line 1, how the caller is connected.
+enum CommTypeValue : uint8_t {
+  kCommLocal = 0,
+  kCommSerial = 1,
+  kCommTelnet = 2,
 };
 
 enum class MultitaskerValue : uint8_t {
@@ -52,7 +60,15 @@ struct DoorStateRecord {
   uint8_t DropKind;
   Str255 DropPath;
   uint8_t NodeNumber;
+  // True when the command line named the node (/N): DOOR32.SYS's node then
+  // stays unused.
+  bool NodeGiven;
   int16_t ComPort;
+  // DOOR32.SYS lines 1 and 2 as read (a type out of range is kCommLocal);
+  // kCommLocal and 0 for the other kinds. The handle is a COM number on DOS
+  // and an inherited descriptor on Linux.
+  uint8_t CommType;
+  int32_t CommHandle;
   uint16_t ConnectBaud;
   bool LocalMode;
   uint8_t GraphicsLevel;

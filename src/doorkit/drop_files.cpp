@@ -73,15 +73,38 @@ uint8_t DorinfoGraphics(const Str255& line) {
   }
 }
 
+// Minutes left as a 32-bit number: above the cap it is the cap, otherwise its
+// low 16 bits (a negative count is left for the time limit to end).
+int16_t MinutesLeftOf(const Str255& line) {
+  const int32_t minutes = StrToLong(line);
+  return minutes > kTimeCapMinutes ? kTimeCapMinutes : static_cast<int16_t>(minutes);
+}
+
+// DOOR32.SYS line 10: 0 is plain text, 1 to 4 (ANSI, Avatar, RIP, full
+// graphics) are all shown as ANSI, the one graphics mode the door draws.
+// Anything else is plain text: an unknown terminal is safest without escapes.
+uint8_t Door32Graphics(const Str255& line) {
+  const int32_t emulation = StrToLong(line);
+  return emulation >= 1 && emulation <= 4 ? 3 : 1;
+}
+
+// Opens DropPath + leaf, or stops the door naming leaf without the path.
+void OpenDropFile(TextFile* file, const Str255& leaf) {
+  Str255 name = DoorState.DropPath;
+  StrAppend(name, leaf);
+  if (TextOpen(file, name) != 0) {
+    Str255 message = StrOf("HEY! ");
+    StrAppend(message, leaf);
+    StrAppend(message, " Can't be opened for input!");
+    FatalDoorError(message);
+  }
+}
+
 }  // namespace
 
 void ReadDoorSys() {
-  Str255 name = DoorState.DropPath;
-  StrAppend(name, "DOOR.SYS");
   TextFile file;
-  if (TextOpen(&file, name) != 0) {
-    FatalDoorError(StrOf("HEY! DOOR.SYS Can't be opened for input!"));
-  }
+  OpenDropFile(&file, StrOf("DOOR.SYS"));
   Str255 line;
   for (int number = 1; number <= 20; ++number) {
     TextReadLine(&file, &line);
@@ -96,12 +119,9 @@ void ReadDoorSys() {
       case 10:
         DoorState.UserName = line;
         break;
-      case 19: {
-        const int32_t minutes = StrToLong(line);
-        DoorState.TimeAllowed =
-            minutes > kTimeCapMinutes ? kTimeCapMinutes : static_cast<int16_t>(minutes);
+      case 19:
+        DoorState.TimeAllowed = MinutesLeftOf(line);
         break;
-      }
       case 20:
         if (StrEqual(line, "GR")) {
           DoorState.GraphicsLevel = 3;
@@ -119,18 +139,11 @@ void ReadDoorSys() {
 }
 
 void ReadDorinfo() {
-  const Str255 node = WordToStr(DoorState.NodeNumber);
-  Str255 name = DoorState.DropPath;
-  StrAppend(name, "DORINFO");
-  StrAppend(name, node);
-  StrAppend(name, ".DEF");
+  Str255 leaf = StrOf("DORINFO");
+  StrAppend(leaf, WordToStr(DoorState.NodeNumber));
+  StrAppend(leaf, ".DEF");
   TextFile file;
-  if (TextOpen(&file, name) != 0) {
-    Str255 message = StrOf("HEY! DORINFO");
-    StrAppend(message, node);
-    StrAppend(message, ".DEF Can't be opened for input!");
-    FatalDoorError(message);
-  }
+  OpenDropFile(&file, leaf);
   DoorState.LocalMode = false;
   Str255 line;
   Str255 first{};
@@ -172,6 +185,53 @@ void ReadDorinfo() {
     StrAppendChar(DoorState.UserName, ' ');
     StrAppend(DoorState.UserName, last);
   }
+}
+
+void ReadDoor32Sys() {
+  TextFile file;
+  OpenDropFile(&file, StrOf("DOOR32.SYS"));
+  Str255 line;
+  for (int number = 1; number <= 11; ++number) {
+    TextReadLine(&file, &line);
+    switch (number) {
+      case 1: {
+        const int32_t type = StrToLong(line);
+        DoorState.CommType = kCommLocal;
+        if (type == kCommSerial || type == kCommTelnet) {
+          DoorState.CommType = static_cast<uint8_t>(type);
+        }
+        DoorState.LocalMode = DoorState.CommType == kCommLocal;
+        break;
+      }
+      case 2:
+        // The COM number on DOS (lowered to the FOSSIL port as the other
+        // kinds' ports are); the platform takes the whole handle from here.
+        DoorState.CommHandle = StrToLong(line);
+        DoorState.ComPort = StrToInt(line);
+        break;
+      case 3:
+        DoorState.ConnectBaud = static_cast<uint16_t>(StrToInt(line));
+        break;
+      case 6:
+        DoorState.UserName = line;
+        break;
+      case 9:
+        DoorState.TimeAllowed = MinutesLeftOf(line);
+        break;
+      case 10:
+        DoorState.GraphicsLevel = Door32Graphics(line);
+        break;
+      case 11:
+        // Only for the status line: the door keeps no per-node files.
+        if (!DoorState.NodeGiven) {
+          DoorState.NodeNumber = static_cast<uint8_t>(StrToInt(line));
+        }
+        break;
+      default:  // 4 board name, 5 user record, 7 alias, 8 security level
+        break;
+    }
+  }
+  TextClose(&file);
 }
 
 void LocalLogin() {

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """A caller on DOSBox's emulated modem, through the test FOSSIL driver.
 
-One DOSBox session (serial1 a modem listening on a free local port) runs five
+One DOSBox session (serial1 a modem listening on a free local port) runs six
 calls as a board would: BOARD A answers, VRASKO.EXE runs for the caller with
-a DOOR.SYS naming COM1: at 19200 and a step delay of 0, and FOSSIL L writes
-the driver's last calls. This script is the caller:
+a DOOR.SYS naming COM1: at 19200 (or a DOOR32.SYS of comm type 1 on COM 1)
+and a step delay of 0, and FOSSIL L writes the driver's last calls. This
+script is the caller:
 
   same    the caller presses Enter as soon as the door's first byte arrives
   thanks  (long before the prompt, so no spinner glyph depends on timing) and
@@ -15,6 +16,9 @@ the driver's last calls. This script is the caller:
           terminals); the exit flushes before it releases. The modem's RING
           and CONNECT go to the DOS side only, where BOARD A takes them, so
           the caller's first byte is the door's.
+  door32  the adopt call again with DOOR32.SYS (comm type 1, COM 1, which
+          the driver serves as its port 0): the Linux program's bytes for
+          DOOR.SYS, the same exit.
   bar   the caller hangs up at the first bar step; the door ends at the
         prompt with exit code 0 and its exit sends nothing (purge, release).
   alth  the sysop's ALT-H waits in the keyboard buffer; at the prompt the
@@ -44,10 +48,11 @@ SPINNER_TURNS = re.compile(rb"(\x1b\[23;54H)(?:[\\|/-]\x08)*\x08")
 # The calls a caller answers on the first byte, with the door's words for each.
 SAME_CALLS = {
     "SAME": ["MyDoor", "ADOPT"],
+    "DOOR32": ["MyDoor", "ADOPT"],
     "THANKS": ["MyDoor", "THANKS", "users.txt"],
     "ERROR": ["MyDoor", "NOPE"],
 }
-CALLS = ("SAME", "THANKS", "ERROR", "BAR", "ALTH")
+CALLS = ("SAME", "DOOR32", "THANKS", "ERROR", "BAR", "ALTH")
 USERS = os.path.join(ROOT, "examples", "users.txt")
 
 
@@ -61,9 +66,10 @@ def linux_program():
     sys.exit("no built Linux program (build-debug/vrasko or build/vrasko); give its path")
 
 
-def config_text():
+def config_text(kind=b"DOOR.SYS"):
     with open(os.path.join(ROOT, "examples", "vrasko.cfg"), "rb") as f:
         lines = f.read().split(b"\r\n")
+    lines[2] = kind
     lines[5] = b"0"  # line 6: no pause between bar steps
     return b"\r\n".join(lines)
 
@@ -72,6 +78,12 @@ DOOR_SYS = b"".join(
     line + b"\r\n"
     for line in (b"COM1:", b"19200", b"8", b"1", b"19200", b"Y", b"Y", b"Y", b"Y", b"Ada Byte",
                  b"Town", b"555", b"555", b"secret", b"100", b"5", b"3600", b"60", b"60", b"GR"))
+
+# The same caller as a board of today writes it: serial, COM 1, ANSI.
+DOOR32_SYS = b"".join(
+    line + b"\r\n"
+    for line in (b"1", b"1", b"19200", b"Some BBS", b"7", b"Ada Byte", b"ada", b"100", b"60",
+                 b"1", b"1"))
 
 
 def receive(sock, deadline, until=None):
@@ -164,15 +176,20 @@ def dos_drive(tmp):
     run = ["@echo off", "\\FOSSIL"]
     for name in CALLS:
         os.mkdir(os.path.join(drive, name))
+        drop = "NODE"
         with open(os.path.join(drive, name, "VRASKO.CFG"), "wb") as f:
-            f.write(config_text())
+            f.write(config_text(b"DOOR32.SYS" if name == "DOOR32" else b"DOOR.SYS"))
+        if name == "DOOR32":
+            drop = name
+            with open(os.path.join(drive, name, "DOOR32.SYS"), "wb") as f:
+                f.write(DOOR32_SYS)
         subprocess.run(["cp", USERS, os.path.join(drive, name, "USERS.TXT")], check=True)
         # DIAL.NOW tells the caller that the board is about to answer.
         run += ["cd \\" + name, "echo.> DIAL.NOW", "\\BOARD A", "call \\EL.BAT ANSWER.EL"]
         if name == "ALTH":
             run.append("\\BOARD K")
         words = " ".join(SAME_CALLS.get(name, SAME_CALLS["SAME"]))
-        run += ["\\VRASKO %s /DC:\\NODE" % words, "call \\EL.BAT DOOR.EL",
+        run += ["\\VRASKO %s /DC:\\%s" % (words, drop), "call \\EL.BAT DOOR.EL",
                 "\\FOSSIL L > CALLS.TXT"]
         if name in SAME_CALLS:
             run += ["\\BOARD H", "call \\EL.BAT HANGUP.EL"]

@@ -87,6 +87,10 @@ cfg BADRATE "4=1200"
 text_case NODROP "MyDoor ADOPT /DC:\\NODROP\\EMPTY" 1 "" "HEY! DOOR.SYS Can't be opened for input!"
 cfg NODROP
 mkdir -p "$drive/NODROP/EMPTY"
+# Only DOOR32.SYS is read for that kind: a DOOR.SYS beside it does not stand in.
+text_case NODROP32 "MyDoor ADOPT /DC:\\NODROP32" 1 "" "HEY! DOOR32.SYS Can't be opened for input!"
+cfg NODROP32 "3=door32.sys"
+printf 'COM1:\r\n' > "$drive/NODROP32/DOOR.SYS"
 # A caller on COM1, and no FOSSIL driver answers on INT 14h: the message goes
 # to the screen only (the run is remote by then), the exit code tells.
 text_case NOFOSSIL "MyDoor ADOPT /DC:\\NOFOSSIL" 1

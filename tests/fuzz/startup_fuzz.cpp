@@ -1,4 +1,4 @@
-// Arbitrary bytes as vrasko.cfg, DOOR.SYS and DORINFOn.DEF through the door's
+// Arbitrary bytes as vrasko.cfg, DOOR.SYS, DOOR32.SYS and DORINFOn.DEF through the door's
 // start as the entry runs it: DoorKitInit, DoorStart (configuration, options,
 // drop file or local log-in, port, status line), then ReadAppConfig. Any
 // contents end in a ready door, a start-up stop (exit code 1), a read error's
@@ -14,8 +14,10 @@
 //   flags bits 0-1: 0 the configuration is the first part alone; 1 LOCAL,
 //                   2 DOOR.SYS, 3 DORINFO.DEF as line 3, rate 0, LF line ends
 //                   when bit 2 is set
-//         bits 5-6: a read error (DOS 100) in 1 the configuration, 2 DOOR.SYS,
-//                   3 DORINFOn.DEF
+//         bit 3:    with kind 2, DOOR32.SYS as line 3 and the second part
+//                   is DOOR32.SYS
+//         bits 5-6: a read error (DOS 100) in 1 the configuration, 2 DOOR.SYS
+//                   (or DOOR32.SYS), 3 DORINFOn.DEF
 //         bit 7:    no drop files at all
 //   options bit 0 /L, bit 1 /DC:\BBS, bit 2 /N<node byte>, bit 3 /B38400
 #include <cstdint>
@@ -86,8 +88,9 @@ std::vector<std::string> Parts(const uint8_t* data, size_t size) {
   return parts;
 }
 
+// kind 4 is DOOR32.SYS.
 std::string KitLines(int kind, bool lfEnds) {
-  const char* kinds[] = {"LOCAL", "DOOR.SYS", "DORINFO.DEF"};
+  const char* kinds[] = {"LOCAL", "DOOR.SYS", "DORINFO.DEF", "DOOR32.SYS"};
   const std::string end = lfEnds ? "\n" : "\r\n";
   return "fuzz" + end + "Sam Sysop" + end + kinds[kind - 1] + end + "0" + end;
 }
@@ -102,7 +105,7 @@ void CheckReadyDoor(const std::string& config, const std::string& doorSys,
           "DropPath empty or ending in a backslash");
   Require(d.AnsiOn == (d.GraphicsLevel >= 3), "ANSI on exactly from graphics level 3");
   Require(d.PortOpen == !d.LocalMode, "the port open exactly in remote mode");
-  Require(d.DropKind >= kDropLocal && d.DropKind <= kDropDorinfo, "a known drop-file kind");
+  Require(d.DropKind >= kDropLocal && d.DropKind <= kDropDoor32, "a known drop-file kind");
   Require(!localOption || d.DropKind == kDropLocal, "/L chooses the local log-in");
   Require(StrPos(' ', d.SysopFirst) == 0, "the sysop's first name holds no blank");
 
@@ -122,6 +125,21 @@ void CheckReadyDoor(const std::string& config, const std::string& doorSys,
     const std::string graphics = LineOf(lines, 20);
     const int level = graphics == "GR" ? 3 : graphics == "RIP" ? 5 : 1;
     Require(d.GraphicsLevel == level, "DOOR.SYS graphics level from line 20");
+  } else if (d.DropKind == kDropDoor32) {
+    const std::vector<std::string> lines = DosLines(doorSys);
+    name = LineOf(lines, 6);
+    // Only the plain forms are checked here; the table tests hold the rest.
+    const std::string type = LineOf(lines, 1);
+    if (type == "1" || type == "2") {
+      Require(!d.LocalMode, "DOOR32.SYS types 1 and 2 are a remote caller");
+    } else if (type == "0" || type.empty() || type == "3") {
+      Require(d.LocalMode, "DOOR32.SYS other types are a local caller");
+    }
+    const std::string emulation = LineOf(lines, 10);
+    if (emulation.size() == 1 && emulation[0] >= '0' && emulation[0] <= '9') {
+      const int level = emulation[0] >= '1' && emulation[0] <= '4' ? 3 : 1;
+      Require(d.GraphicsLevel == level, "DOOR32.SYS graphics level from line 10");
+    }
   } else if (d.DropKind == kDropDorinfo) {
     const std::vector<std::string> lines = DosLines(dorinfo);
     name = LineOf(lines, 7);
@@ -151,7 +169,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   sim::Reset();
   guard::Reset(false);
-  const int kind = flags & 3;
+  int kind = flags & 3;
+  if (kind == 2 && (flags & 8) != 0) {
+    kind = 4;
+  }
   const std::string config = kind == 0 ? parts[0] : KitLines(kind, (flags & 4) != 0) + parts[0];
   sim::SetFile("vrasko.cfg", config);
 
@@ -182,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     from = blank + 1;
   }
   const int nodeRead = (options & 4) != 0 ? node : 1;
-  const std::string doorSysName = dir + "DOOR.SYS";
+  const std::string doorSysName = dir + (kind == 4 ? "DOOR32.SYS" : "DOOR.SYS");
   const std::string dorinfoName = dir + "DORINFO" + std::to_string(nodeRead) + ".DEF";
   if ((flags & 0x80) == 0) {
     sim::SetFile(doorSysName, parts[1]);

@@ -5,6 +5,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh" cmake g++ make libgtest-dev pkg-config libvterm-dev faketime
+# The end-to-end tests' board of a telnet server and the caller's telnet client.
+bash "$root/scripts/install-deps.sh" socat inetutils-telnetd inetutils-telnet
 cd "$root"
 cmake --preset debug >/dev/null
 cmake --build --preset debug -j"$(nproc)"

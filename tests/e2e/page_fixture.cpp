@@ -1,8 +1,12 @@
 #include "e2e/page_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <iterator>
 #include <sstream>
 
+#include "oracle/vterm_screen.h"
 #include "platform/host/cp437.h"
 
 namespace {
@@ -73,4 +77,42 @@ std::string PageDifference(const PageFixture& page, const SysopView& view, int t
     }
   }
   return "cursor at " + std::to_string(view.CursorCol()) + "," + std::to_string(view.CursorRow());
+}
+
+PageFixture AdoptPage() {
+  PageFixture page;
+  EXPECT_TRUE(LoadPageFixture(std::string(VRASKO_FIXTURES) + "/pages/adopt.page", &page));
+  return page;
+}
+
+std::string CallerPageDifference(const PageFixture& page, const CallerScreen& screen) {
+  static constexpr uint32_t kSpinner[] = {'\\', '|', '/', '-'};
+  std::ostringstream out;
+  int shown = 0;
+  for (size_t r = 0; r < page.chars.size(); ++r) {
+    for (size_t c = 0; c < page.chars[r].size(); ++c) {
+      const int col = static_cast<int>(c) + 1;
+      const int row = static_cast<int>(r) + 1;
+      const CallerCell cell = screen.CellAt(col, row);
+      if (col == page.spinnerCol && row == page.spinnerRow &&
+          std::find(std::begin(kSpinner), std::end(kSpinner), cell.ch) != std::end(kSpinner)) {
+        continue;
+      }
+      const uint32_t want = Cp437ToUnicode(static_cast<uint8_t>(page.chars[r][c]));
+      const int fore = page.attrs[r][c] & 0x0F;
+      const int back = (page.attrs[r][c] >> 4) & 0x07;
+      const bool visible = want != ' ';
+      if (cell.ch != want || cell.back != back || (visible && cell.fore != fore)) {
+        if (shown++ < 5) {
+          out << "(" << col << "," << row << ") has U+" << std::hex << cell.ch << " " << std::dec
+              << cell.fore << "/" << cell.back << ", page U+" << std::hex << want << " " << std::dec
+              << fore << "/" << back << "; ";
+        }
+      }
+    }
+  }
+  if (shown > 0) {
+    out << shown << " cells differ";
+  }
+  return out.str();
 }

@@ -6,6 +6,8 @@
 #include "e2e/sysop_view.h"
 #include "oracle/page_file.h"
 
+class CallerScreen;
+
 using PageFixture = PageFile;
 
 // Reads a page file; false when it cannot be read, is malformed, or holds
@@ -20,3 +22,9 @@ std::string PageDifference(const PageFixture& page, const SysopView& view);
 // columns are held; the cursor's places move with the rows.
 std::string PageDifference(const PageFixture& page, const SysopView& view, int top, int rows,
                            int cols);
+// The adopt screen's page (a failed load is a test failure).
+PageFixture AdoptPage();
+// "" when a caller's screen shows the page: every character, the background
+// of every cell and the foreground of every visible one (the spinner's cell
+// may hold any of its glyphs); else the first few differences.
+std::string CallerPageDifference(const PageFixture& page, const CallerScreen& screen);

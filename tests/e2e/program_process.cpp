@@ -110,9 +110,16 @@ ProgramProcess::~ProgramProcess() {
 
 void ProgramProcess::Start(const std::string& dir, const std::vector<std::string>& words,
                            const int fds[3], int controlling) {
+  StartProgram(VRASKO_PROGRAM, dir, words, fds, controlling);
+}
+
+void ProgramProcess::StartProgram(const std::string& program, const std::string& dir,
+                                  const std::vector<std::string>& words, const int fds[3],
+                                  int controlling) {
+  std::string path = program;
   std::vector<std::string> copy = words;
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(VRASKO_PROGRAM));
+  argv.push_back(path.data());
   for (std::string& w : copy) {
     argv.push_back(w.data());
   }
@@ -157,7 +164,7 @@ void ProgramProcess::Start(const std::string& dir, const std::vector<std::string
     if (chdir(dir.c_str()) != 0) {
       _exit(126);
     }
-    execve(VRASKO_PROGRAM, argv.data(), envp.data());
+    execve(path.c_str(), argv.data(), envp.data());
     _exit(127);
   }
 }

@@ -62,6 +62,10 @@ struct ProgramProcess {
   // that is not -1.
   void Start(const std::string& dir, const std::vector<std::string>& words, const int fds[3],
              int controlling);
+  // The same for another program (an absolute path): a board's or a
+  // caller's tools beside the door.
+  void StartProgram(const std::string& program, const std::string& dir,
+                    const std::vector<std::string>& words, const int fds[3], int controlling);
   // Waits up to timeoutMs for the end and leaves the process a zombie, so
   // what /proc tells of it is still there; true when it ended.
   bool WaitEndUnreaped(int timeoutMs);

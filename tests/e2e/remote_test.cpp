@@ -4,9 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <iterator>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,7 +12,6 @@
 #include "e2e/door_run.h"
 #include "e2e/page_fixture.h"
 #include "oracle/vterm_screen.h"
-#include "platform/host/cp437.h"
 
 namespace {
 
@@ -24,47 +21,6 @@ const std::string kNoMinutesDoorSys =
     DosLines(20, {{1, "COM1:"}, {5, "19200"}, {10, "Joe Caller"}, {19, "0"}, {20, "GR"}});
 
 const std::string kFinalBytes = "\x1b[2J\x1b[H\x1b[0m";
-
-PageFixture AdoptPage() {
-  PageFixture page;
-  EXPECT_TRUE(LoadPageFixture(std::string(VRASKO_FIXTURES) + "/pages/adopt.page", &page));
-  return page;
-}
-
-// Where the caller's screen differs from the page: every character, the
-// background of every cell and the foreground of every visible one. The
-// spinner's cell may hold any of its glyphs.
-std::string Differences(const PageFixture& page, const CallerScreen& screen) {
-  static constexpr uint32_t kSpinner[] = {'\\', '|', '/', '-'};
-  std::ostringstream out;
-  int shown = 0;
-  for (size_t r = 0; r < page.chars.size(); ++r) {
-    for (size_t c = 0; c < page.chars[r].size(); ++c) {
-      const int col = static_cast<int>(c) + 1;
-      const int row = static_cast<int>(r) + 1;
-      const CallerCell cell = screen.CellAt(col, row);
-      if (col == page.spinnerCol && row == page.spinnerRow &&
-          std::find(std::begin(kSpinner), std::end(kSpinner), cell.ch) != std::end(kSpinner)) {
-        continue;
-      }
-      const uint32_t want = Cp437ToUnicode(static_cast<uint8_t>(page.chars[r][c]));
-      const int fore = page.attrs[r][c] & 0x0F;
-      const int back = (page.attrs[r][c] >> 4) & 0x07;
-      const bool visible = want != ' ';
-      if (cell.ch != want || cell.back != back || (visible && cell.fore != fore)) {
-        if (shown++ < 5) {
-          out << "(" << col << "," << row << ") has U+" << std::hex << cell.ch << " " << std::dec
-              << cell.fore << "/" << cell.back << ", page U+" << std::hex << want << " " << std::dec
-              << fore << "/" << back << "; ";
-        }
-      }
-    }
-  }
-  if (shown > 0) {
-    out << shown << " cells differ";
-  }
-  return out.str();
-}
 
 std::string RandomBytes(size_t n) {
   std::mt19937 gen(20260401);
@@ -93,7 +49,7 @@ TEST_P(RemoteCaller, GetsTheWholeAdoptScreenAndItsKeyEndsTheRun) {
   ASSERT_TRUE(run.WaitForCaller("To continue")) << run.StderrBytes();
   CallerScreen screen;
   screen.Feed(run.CallerBytes());
-  EXPECT_EQ(Differences(AdoptPage(), screen), "");
+  EXPECT_EQ(CallerPageDifference(AdoptPage(), screen), "");
 
   run.Send("\r");
   EXPECT_EQ(run.WaitExit(), 0) << run.StderrBytes();
@@ -165,7 +121,7 @@ TEST(RemoteXtermCaller, SeesEveryScreenAsItsPageBelowABoardsBanner) {
     screen.Feed(run.CallerBytes());
     PageFixture page;
     ASSERT_TRUE(LoadPageFixture(std::string(VRASKO_FIXTURES) + "/pages/" + c.page, &page));
-    EXPECT_EQ(Differences(page, screen), "");
+    EXPECT_EQ(CallerPageDifference(page, screen), "");
     run.Send("\r");
     EXPECT_EQ(run.WaitExit(), 0) << run.StderrBytes();
   }

@@ -267,4 +267,64 @@ TEST_F(Input, SpinnerDrawsNothingWhenAKeyAlreadyWaits) {
   EXPECT_EQ(sim::CursorRow(), 23);
 }
 
+// ---- waits that sleep (the Linux program's)
+
+// The times of GetKey's turns: each begins with the carrier test (03h).
+std::vector<uint32_t> TurnTimes() {
+  std::vector<uint32_t> times;
+  for (const sim::GateCall& call : sim::GateLog()) {
+    if (call.number == 0x14 && (call.in.ax >> 8) == 0x03 &&
+        (times.empty() || times.back() != call.atMs)) {
+      times.push_back(call.atMs);
+    }
+  }
+  return times;
+}
+
+// A sleeping wait wakes for a key at once and otherwise only when a minute of
+// the caller's time turns (the status line's field changes then).
+TEST_F(Input, ASleepingWaitWakesForAKeyAndWhenTheMinuteTurns) {
+  sim::SetWaitsSleep(true);
+  ASSERT_TRUE(door::StartRemote());
+  const uint32_t start = sim::NowMs() / 1000 * 1000;  // the start's whole second
+  sim::ClearGateLog();
+  const uint32_t keyAt = start + 150500;
+  sim::PushRemote("k", keyAt);
+  EXPECT_EQ(Key(), 'k');
+  EXPECT_LE(sim::NowMs() - keyAt, 1u);
+  EXPECT_EQ(sim::RowText(25).substr(72, 7), "43 mins");
+
+  const std::vector<uint32_t> turns = TurnTimes();
+  ASSERT_EQ(turns.size(), 4u);  // at once, two minute turns, the key
+  EXPECT_GE(turns[1], start + 60000);
+  EXPECT_LT(turns[1], start + 61000);
+  EXPECT_GE(turns[2], start + 120000);
+  EXPECT_LT(turns[2], start + 121000);
+  EXPECT_EQ(turns[3], keyAt);
+}
+
+// The time limit and the inactivity limit each end a sleeping wait within a
+// second of their moment, after a few wake-ups.
+TEST_F(Input, ASleepingWaitMeetsTheTimeAndIdleLimitsOnTime) {
+  struct Case {
+    const char* name;
+    int16_t minutesLeft;
+    uint32_t endsAfterMs;
+  };
+  const Case cases[] = {{"time limit", 2, 120000}, {"inactivity", 45, 300000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Reset();
+    sim::SetWaitsSleep(true);
+    ASSERT_TRUE(door::StartRemote());
+    DoorState.TimeAllowed = c.minutesLeft;
+    const uint32_t start = sim::NowMs() / 1000 * 1000;
+    sim::ClearGateLog();
+    EXPECT_EQ(Key(), -1);
+    EXPECT_GE(sim::NowMs(), start + c.endsAfterMs);
+    EXPECT_LT(sim::NowMs(), start + c.endsAfterMs + 1000);
+    EXPECT_LE(TurnTimes().size(), c.endsAfterMs / 60000 + 2);
+  }
+}
+
 }  // namespace

@@ -31,6 +31,12 @@ int32_t IdleSeconds() {
   return idle;
 }
 
+int32_t MsUntilIdleLimit() {
+  const int32_t left = int32_t{IdleLimitMinutes} * 60 - IdleSeconds();
+  const int32_t ms = left * 1000 - int32_t{GetTimeOfDay().hundredths} * 10;
+  return ms < 10 ? 10 : ms;
+}
+
 void CheckInactivity() {
   if (IdleSeconds() < int32_t{IdleLimitMinutes} * 60) {
     return;

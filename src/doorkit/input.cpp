@@ -15,7 +15,8 @@ namespace {
 
 constexpr uint8_t kScanAltC = 46;
 constexpr uint8_t kScanAltH = 35;
-constexpr int16_t kTurnsPerRefresh = 1000;
+// Where waits can sleep each turn ends in a sleep, so each turn refreshes.
+constexpr int16_t kPollingTurnsPerRefresh = 1000;
 constexpr uint16_t kHangUpPauseMs = 1000;
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kSpinner[4] = {'\\', '|', '/', '-'};
@@ -52,7 +53,7 @@ bool TakeLocalKey(uint8_t* key) {
 
 void CountTurn() {
   ++DoorState.PollCount;
-  if (DoorState.PollCount >= kTurnsPerRefresh) {
+  if (DoorState.PollCount >= (WaitsCanSleep() ? 1 : kPollingTurnsPerRefresh)) {
     ReleaseTimeSlice();
     UpdateStatusLine();
     DoorState.PollCount = 0;
@@ -89,6 +90,12 @@ uint8_t GetKey() {
     CountTurn();
     if (!done) {
       CheckInactivity();
+      if (WaitsCanSleep()) {
+        // Until a key, or the next moment the turn has something to do.
+        const int32_t idleMs = MsUntilIdleLimit();
+        const uint16_t minuteMs = MsUntilMinuteTurns();
+        SleepUntilKey(idleMs < minuteMs ? static_cast<uint16_t>(idleMs) : minuteMs);
+      }
     }
   }
   return key;

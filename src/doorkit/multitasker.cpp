@@ -49,9 +49,9 @@ uint16_t DosVersionCode() {
   return MakeWord(static_cast<uint8_t>(major / 10), minor);
 }
 
-// Without a multitasker the platform's own release takes the slice: the Linux
-// program waits there for input instead of spinning, plain DOS and the
-// simulated PC return at once. No interrupt is called then.
+// Without a multitasker the platform's own release takes the slice; none
+// waits there (the Linux program sleeps in GetKey's turn instead). No
+// interrupt is called then.
 void ReleaseTimeSlice() {
   Registers regs{};
   switch (DoorState.MultitaskerKind) {

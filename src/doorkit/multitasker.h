@@ -10,8 +10,6 @@ bool DetectWindowsEnhanced();
 // DOS version as major/10 (high byte) and minor; OS/2 gives 256 or more.
 uint16_t DosVersionCode();
 // Gives the rest of this time slice away. Under DESQview INT 15h 1000h, under
-// Windows or OS/2 INT 2Fh 1680h; with neither the platform's IdleSlice: on
-// Linux a wait for the caller's line, the sysop's keys or a signal, none right
-// after activity and longer the longer all is quiet (half a second at most);
-// on plain DOS and on the simulated PC it returns at once.
+// Windows or OS/2 INT 2Fh 1680h; with neither the platform's IdleSlice, which
+// returns at once (on Linux GetKey sleeps between its turns instead).
 void ReleaseTimeSlice();

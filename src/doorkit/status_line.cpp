@@ -105,6 +105,12 @@ int16_t MinutesLeft() {
   return static_cast<int16_t>(DoorState.TimeAllowed - MinutesUsed());
 }
 
+uint16_t MsUntilMinuteTurns() {
+  const TimeOfDay now = GetTimeOfDay();
+  const int32_t seconds = (int32_t{DoorState.StartTime.second} - now.second + 59) % 60 + 1;
+  return static_cast<uint16_t>(seconds * 1000 - int32_t{now.hundredths} * 10);
+}
+
 // A clock set back gives a negative difference, which counts as no time.
 ElapsedResult ElapsedTime(int32_t nowHour, int32_t nowMinute, int32_t nowSecond, int32_t startHour,
                           int32_t startMinute, int32_t startSecond) {

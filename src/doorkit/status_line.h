@@ -14,5 +14,8 @@ void UpdateStatusLine();
 void StatusWrite(uint8_t column, uint8_t row, const Str255& text, uint8_t fore, uint8_t back);
 int16_t MinutesUsed();
 int16_t MinutesLeft();
+// Milliseconds until the minutes used next change, when the time of day's
+// second comes round to the start's again (at most a minute).
+uint16_t MsUntilMinuteTurns();
 ElapsedResult ElapsedTime(int32_t nowHour, int32_t nowMinute, int32_t nowSecond, int32_t startHour,
                           int32_t startMinute, int32_t startSecond);

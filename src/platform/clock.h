@@ -16,7 +16,13 @@ void DelayMs(uint16_t ms);
 // caller's line or the keyboard, or the line is gone (the caller tests
 // which). Plain DOS waits the whole time.
 void DelayUntilKey(uint16_t ms);
-// Gives the processor away when no multitasker takes the time slice: the
-// backend waits until input may have arrived or a short while has passed.
-// Plain DOS and the simulated PC return at once.
+// True where a wait can sleep until input (Linux): GetKey then refreshes on
+// every turn and sleeps between turns. False where waiting is polling (DOS,
+// and the simulated PC unless a test asks otherwise).
+bool WaitsCanSleep();
+// Where waits can sleep: sleeps until a key may be waiting, as DelayUntilKey,
+// or ms milliseconds have passed. Elsewhere returns at once.
+void SleepUntilKey(uint16_t ms);
+// Gives the processor away when no multitasker takes the time slice. Where
+// waits sleep, and on plain DOS, there is nothing to do.
 void IdleSlice();

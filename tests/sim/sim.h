@@ -55,6 +55,9 @@ void PushKeys(const std::string& keys);
 void PushKeysAt(uint32_t atMs, const std::string& keys);
 // Each keyboard availability test advances the clock by this (default 1 ms).
 void SetPollCostMs(uint32_t ms);
+// Waits sleep as on Linux (GetKey refreshes every turn and sleeps until a
+// key or the time it asks for) instead of polling as on DOS (the default).
+void SetWaitsSleep(bool sleep);
 
 // --- clock
 void SetTime(int hour, int minute, int second, int hundredths = 0);

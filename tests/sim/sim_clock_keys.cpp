@@ -57,6 +57,16 @@ void DelayMs(uint16_t ms) {
   M().nowMs += ms;
 }
 
+bool WaitsCanSleep() {
+  return M().waitsSleep;
+}
+
+void SleepUntilKey(uint16_t ms) {
+  if (M().waitsSleep) {
+    DelayUntilKey(ms);
+  }
+}
+
 // The clock stops at the first key, caller's byte or carrier drop that falls
 // due within the pause; what was due before it was already looked at.
 void DelayUntilKey(uint16_t ms) {
@@ -127,6 +137,10 @@ void PushKeysAt(uint32_t atMs, const std::string& keys) {
 
 void SetPollCostMs(uint32_t ms) {
   M().pollCostMs = ms;
+}
+
+void SetWaitsSleep(bool sleep) {
+  M().waitsSleep = sleep;
 }
 
 void SetTime(int hour, int minute, int second, int hundredths) {

@@ -48,6 +48,7 @@ struct Machine {
   // Milliseconds since the midnight that began the first day.
   uint64_t nowMs = 12ull * 60 * 60 * 1000;
   uint32_t pollCostMs = 1;
+  bool waitsSleep = false;
   std::deque<TimedByte> keys;
 
   uint16_t cells[25][80] = {};

@@ -57,6 +57,13 @@ void DelayUntilKey(uint16_t ms) {
   DelayMs(ms);
 }
 
+// Waiting is the kit's polling loop, with its time slices.
+bool WaitsCanSleep() {
+  return false;
+}
+
+void SleepUntilKey(uint16_t) {}
+
 // The kit gives slices to the multitaskers it knows; plain DOS has nobody to
 // give them to.
 void IdleSlice() {}

@@ -28,7 +28,8 @@ void CallerLineFlush();
 // Received bytes wait to be taken, or the open line is gone (which the
 // carrier test reports).
 bool CallerLineInputWaiting();
-// Grows with every byte received or sent: the waits restart short on a change.
+// Grows with every byte received or sent: a wait tells from it whether a
+// line that polled readable gave anything.
 uint32_t CallerLineActivity();
 
 // The board hung up (SIGHUP): the carrier is gone. Async-signal-safe.

@@ -15,18 +15,9 @@
 
 namespace {
 
-// The time-slice wait starts short at any activity and doubles while nothing
-// happens, up to this: a quiet door wakes a few times a second.
+// A poll that fails sleeps at most this long at a time, so a door whose poll
+// keeps failing still serves its signals.
 constexpr int kSliceCeilingMs = 500;
-
-struct IdleState {
-  uint32_t lineActivity;
-  uint32_t keyActivity;
-  uint32_t draws;
-  int sliceMs;
-};
-
-constinit IdleState idle = {0, 0, 0, 1};
 
 void SleepMs(int ms) {
   if (ms > 0) {
@@ -196,27 +187,13 @@ void DelayUntilKey(uint16_t ms) {
   Wait(ms, true);
 }
 
-// The line is written and the page drawn only when the slice really waits:
-// a slice right after activity leaves them for the wait that comes next, so
-// what the door sends in one step goes out in one write.
-void IdleSlice() {
-  HostSafePoint();
-  const uint32_t line = LineInUse() ? CallerLineActivity() : 0;
-  const uint32_t keyBytes = KeysActivity();
-  const uint32_t draws = ScreenDrawCount();
-  // Right after activity the slice is given up without a wait (the spinner
-  // waits in its own delay anyway); then 1 ms, doubling while nothing happens.
-  if (line != idle.lineActivity || keyBytes != idle.keyActivity || draws != idle.draws) {
-    idle.sliceMs = 0;
-  } else if (idle.sliceMs == 0) {
-    idle.sliceMs = 1;
-  } else if (idle.sliceMs < kSliceCeilingMs) {
-    idle.sliceMs = idle.sliceMs * 2 < kSliceCeilingMs ? idle.sliceMs * 2 : kSliceCeilingMs;
-  }
-  idle.lineActivity = line;
-  idle.keyActivity = keyBytes;
-  idle.draws = draws;
-  if (idle.sliceMs > 0) {
-    WaitOnce(idle.sliceMs, false);
-  }
+bool WaitsCanSleep() {
+  return true;
 }
+
+void SleepUntilKey(uint16_t ms) {
+  Wait(ms, true);
+}
+
+// GetKey sleeps in SleepUntilKey; the spinner in its own pause.
+void IdleSlice() {}

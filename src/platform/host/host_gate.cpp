@@ -1,6 +1,6 @@
 // The interrupt gate on Linux: exactly the services the door calls. The
 // program presents itself as plain DOS 6.22 with no multitasker, so the kit
-// gives its idle time to IdleSlice.
+// gives its time slices to IdleSlice.
 #include "platform/gate.h"
 #include "platform/host/caller_line.h"
 #include "platform/host/host_process.h"

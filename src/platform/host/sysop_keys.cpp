@@ -24,7 +24,6 @@ struct KeysState {
   uint8_t queue[kQueueSize];
   uint16_t head;
   uint16_t count;
-  uint32_t activity;
 };
 
 constinit KeysState keys = {};
@@ -83,7 +82,6 @@ void KeysReadable() {
     const size_t keysMade = KeyDecodeByte(&keys.decoder, bytes[i], out);
     Push(out, keysMade);
   }
-  keys.activity += static_cast<uint32_t>(n);
   keys.lastByteMs = HostNowMs();
 }
 
@@ -102,10 +100,6 @@ void KeysCheckPause() {
     const size_t keysMade = KeyDecodePause(&keys.decoder, out);
     Push(out, keysMade);
   }
-}
-
-uint32_t KeysActivity() {
-  return keys.activity;
 }
 
 // The page is drawn by the waits, not here: a step that changes it twice

@@ -12,5 +12,3 @@ void KeysReadable();
 int KeysPauseMs();
 // Releases a held sequence once its pause has passed.
 void KeysCheckPause();
-// Grows with every byte read.
-uint32_t KeysActivity();

@@ -15,7 +15,6 @@ struct ScreenState {
   uint8_t cursorRow;
   bool cursorHidden;
   bool changed;
-  uint32_t draws;
   ScreenView view;
 };
 
@@ -80,10 +79,6 @@ bool ScreenShown() {
   return TerminalScreenFd() >= 0;
 }
 
-uint32_t ScreenDrawCount() {
-  return screen.draws;
-}
-
 void ScreenCursorShape(uint8_t startLine) {
   // The door only ever asks for the normal cursor; the terminal keeps its
   // own shape, and only the hidden/shown state is carried over.
@@ -105,7 +100,6 @@ void ScreenRender() {
                out);
   screen.changed = false;
   if (out->len != before) {
-    ++screen.draws;
     TerminalSend();
   }
 }

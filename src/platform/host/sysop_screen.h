@@ -10,8 +10,6 @@ bool ScreenShown();
 // Draws what changed since the last draw, when the terminal has taken the
 // last one.
 void ScreenRender();
-// Grows with every draw that sent something.
-uint32_t ScreenDrawCount();
 // The cursor-shape service: a start line with bit 5 set hides the cursor.
 void ScreenCursorShape(uint8_t startLine);
 // At the end of the process: the last page, the cursor below it.

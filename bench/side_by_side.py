@@ -213,18 +213,37 @@ def start_figures(program, minimal, node, samples):
         os.path.getsize(stripped), os.path.getsize(stripped) / 1024))
 
 
-def many(starter, count):
+def doors_at_prompt(program, node, count):
+    """count doors started at once, each with a caller on a socket pair, and
+    waited for until every one shows its prompt; those that came up."""
     runs = []
-    for _ in range(count):
-        runs.append(starter())
+    try:
+        for _ in range(count):
+            runs.append(dp.start(program, node, dp.door_words(node)))
+    except OSError as e:
+        print("  stopped starting at %d doors: %s" % (len(runs), e))
+    sel = selectors.DefaultSelector()
+    for run in runs:
+        sel.register(run.caller, selectors.EVENT_READ, run)
+    waiting = len(runs)
+    end = time.monotonic() + 60 + count * 0.5
+    while waiting and time.monotonic() < end:
+        for key, _ in sel.select(1.0):
+            run = key.data
+            data = run.read(run.caller)
+            if dp.PROMPT in run.got[run.caller] or not data:
+                sel.unregister(run.caller)
+                waiting -= 1
+            run.got[run.caller] = run.got[run.caller][-64:]
+    sel.close()
     return runs
 
 
 def scale(program, minimal, node, window, rounds, thousand):
     ratio = []
     for _ in range(rounds):
-        doors = many(lambda: dp.to_prompt(program, node), 100)
-        spinners = many(lambda: dp.start(minimal, node, ["spin"]), 100)
+        doors = doors_at_prompt(program, node, 100)
+        spinners = [dp.start(minimal, node, ["spin"]) for _ in range(100)]
         time.sleep(1.0)
         elapsed, cpu, _, _ = watch(doors + spinners, window)
         ratio.append(sum(cpu[:100]) / sum(cpu[100:]))
@@ -243,12 +262,7 @@ def scale(program, minimal, node, window, rounds, thousand):
         resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))
     count = min(thousand, soft - 64)
     t = time.monotonic()
-    doors = []
-    try:
-        for _ in range(count):
-            doors.append(dp.to_prompt(program, node))
-    except (OSError, SystemExit) as e:
-        print("  stopped starting at %d doors: %s" % (len(doors), e))
+    doors = doors_at_prompt(program, node, count)
     started = time.monotonic() - t
     elapsed, cpu, wakes, _ = watch(doors, window)
     rss = 0

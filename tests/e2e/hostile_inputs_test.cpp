@@ -498,8 +498,9 @@ TEST(HostileFiles, BrokenButReadableFilesStillServeTheCaller) {
     options.sysopTerminal = true;
     LineRun run(dir, options);
     o.prompted = run.WaitForCaller(kPrompt) && run.WaitForSysop(kPrompt);
+    // The page may reach the view in more than one write after the prompt.
     for (const std::string& text : c.shown) {
-      if (o.missing.empty() && !run.Sysop().Contains(text)) {
+      if (o.missing.empty() && !run.WaitForSysop(text, 2000)) {
         o.missing = text;
       }
     }

@@ -138,28 +138,32 @@ TEST_F(Fossil, GetIfReadyLeavesItsArgumentWhenNothingWaits) {
   EXPECT_EQ(ch, 'y');
 }
 
-TEST_F(Fossil, LineControlCallsCarryTheirFunctionAndPort) {
-  struct Case {
-    const char* name;
-    std::function<void()> call;
-    uint16_t ax;
-  };
+TEST_F(Fossil, EveryCallGoesToTheDoorsPort) {
+  DoorState.ConnectBaud = 19200;
+  ASSERT_TRUE(FossilInit());
   DoorState.PortOpen = true;
-  const Case cases[] = {
-      {"lower DTR", FossilLowerDtr, 0x0600},
-      {"flush", FossilFlushOutput, 0x0800},
-      {"purge", FossilPurgeOutput, 0x0900},
-      {"deinit", FossilDeinit, 0x0500},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    sim::ClearGateLog();
-    c.call();
-    ASSERT_EQ(sim::GateLog().size(), 1u);
-    EXPECT_EQ(sim::GateLog()[0].number, 0x14);
-    EXPECT_EQ(sim::GateLog()[0].in.ax, c.ax);
-    EXPECT_EQ(sim::GateLog()[0].in.dx, kPort);
+  sim::PushRemote("k");
+  uint8_t ch = 0;
+  FossilSend(StrOf("hi"));
+  EXPECT_TRUE(FossilCarrier());
+  FossilReadChar(&ch);
+  FossilFlushOutput();
+  FossilPurgeOutput();
+  FossilLowerDtr();
+  FossilDeinit();
+  EXPECT_EQ(ch, 'k');
+  EXPECT_EQ(sim::GateLog().size(), 11u);  // init, rate, 2 sends, 2 status, receive, 4 line calls
+  for (const sim::GateCall& call : sim::GateLog()) {
+    EXPECT_EQ(call.in.dx, kPort) << "function " << int{HighByte(call.in.ax)};
   }
+}
+
+TEST_F(Fossil, LowerDtrHangsUpTheCaller) {
+  DoorState.PortOpen = true;
+  sim::SetDtrDropsCarrier(true);
+  ASSERT_TRUE(FossilCarrier());
+  FossilLowerDtr();
+  EXPECT_FALSE(FossilCarrier());
 }
 
 TEST_F(Fossil, LowerDtrIsCalledEvenWithoutAnOpenPort) {

@@ -16,32 +16,23 @@ class Multitasker : public ::testing::Test {
   void SetUp() override { sim::Reset(); }
 
   // The machine's answers: AL of the DESQview date call, AL of the Windows
-  // check, and the DOS version (major, minor).
+  // check, and the DOS version (major, minor). Each is given only to the
+  // question asked as those systems expect it; anything else gets what plain
+  // DOS answers (an invalid date, an unanswered multiplex call).
   static void Answers(uint8_t desqviewAl, uint8_t windowsAl, uint8_t major, uint8_t minor) {
-    sim::ScriptInterrupt(
-        0x21, 0x2B, [desqviewAl](Registers& r) { r.ax = MakeWord(HighByte(r.ax), desqviewAl); });
-    sim::ScriptInterrupt(0x2F, 0x16,
-                         [windowsAl](Registers& r) { r.ax = MakeWord(HighByte(r.ax), windowsAl); });
+    sim::ScriptInterrupt(0x21, 0x2B, [desqviewAl](Registers& r) {
+      const bool desqview = r.ax == 0x2B01 && r.cx == 0x4445 && r.dx == 0x5351;  // 'DESQ'
+      r.ax = MakeWord(HighByte(r.ax), desqview ? desqviewAl : 0xFF);
+    });
+    sim::ScriptInterrupt(0x2F, 0x16, [windowsAl](Registers& r) {
+      if (r.ax == 0x1600) {
+        r.ax = MakeWord(HighByte(r.ax), windowsAl);
+      }
+    });
     sim::ScriptInterrupt(0x21, 0x30,
                          [major, minor](Registers& r) { r.ax = MakeWord(minor, major); });
   }
 };
-
-TEST_F(Multitasker, PlainDosAsksThreeQuestionsWithTheirRegisters) {
-  DetectMultitasker();
-  EXPECT_EQ(DoorState.MultitaskerKind, MultitaskerValue::kNone);
-
-  const std::vector<sim::GateCall>& log = sim::GateLog();
-  ASSERT_EQ(log.size(), 3u);
-  EXPECT_EQ(log[0].number, 0x21);
-  EXPECT_EQ(log[0].in.ax, 0x2B01);
-  EXPECT_EQ(log[0].in.cx, 0x4445);
-  EXPECT_EQ(log[0].in.dx, 0x5351);
-  EXPECT_EQ(log[1].number, 0x2F);
-  EXPECT_EQ(log[1].in.ax, 0x1600);
-  EXPECT_EQ(log[2].number, 0x21);
-  EXPECT_EQ(log[2].in.ax >> 8, 0x30);
-}
 
 TEST_F(Multitasker, FirstTestThatSucceedsDecides) {
   using enum MultitaskerValue;

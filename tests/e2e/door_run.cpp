@@ -25,52 +25,27 @@ void WriteAll(const int& fd, const std::string& bytes) {
 
 }  // namespace
 
-ScratchDir::ScratchDir() {
-  char tmpl[] = "/tmp/vrasko-e2e-XXXXXX";
-  if (mkdtemp(tmpl) != nullptr) {
-    path_ = tmpl;
-  }
-}
-
-ScratchDir::~ScratchDir() {
-  if (!path_.empty()) {
-    const std::string rm = "rm -rf '" + path_ + "'";
-    (void)!system(rm.c_str());
-  }
-}
-
-void ScratchDir::Write(const std::string& name, const std::string& bytes) const {
-  const std::string full = path_ + "/" + name;
-  for (size_t slash = full.find('/', path_.size() + 1); slash != std::string::npos;
-       slash = full.find('/', slash + 1)) {
-    mkdir(full.substr(0, slash).c_str(), 0755);
-  }
-  std::ofstream(full, std::ios::binary) << bytes;
-}
-
-void ScratchDir::WriteConfig(const std::vector<std::pair<int, std::string>>& changes) const {
-  std::ifstream in(std::string(VRASKO_EXAMPLES) + "/vrasko.cfg", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
+std::vector<std::string> SampleConfigLines() {
+  const std::string all = ReadFile(std::string(VRASKO_EXAMPLES) + "/vrasko.cfg");
   std::vector<std::string> lines;
-  const std::string all = text.str();
   size_t start = 0;
   while (start < all.size()) {
     const size_t end = all.find("\r\n", start);
     lines.push_back(all.substr(start, end == std::string::npos ? std::string::npos : end - start));
     start = (end == std::string::npos) ? all.size() : end + 2;
   }
+  return lines;
+}
+
+void WriteConfig(const ScratchDir& dir, const std::vector<std::pair<int, std::string>>& changes) {
+  std::vector<std::string> lines = SampleConfigLines();
   for (const auto& [number, line] : changes) {
     if (static_cast<int>(lines.size()) < number) {
       lines.resize(static_cast<size_t>(number));
     }
     lines[static_cast<size_t>(number - 1)] = line;
   }
-  std::string out;
-  for (const std::string& line : lines) {
-    out += line + "\r\n";
-  }
-  Write("vrasko.cfg", out);
+  dir.Write("vrasko.cfg", droptext::Lines(lines));
 }
 
 RunOptions PipedRun(const std::vector<std::string>& words) {
@@ -268,22 +243,6 @@ std::string FirstForeignControl(const std::string& bytes) {
     }
   }
   return "";
-}
-
-std::string DosLines(int lines, const std::vector<std::pair<int, std::string>>& set) {
-  std::vector<std::string> text(static_cast<size_t>(lines));
-  for (const auto& [number, line] : set) {
-    text[static_cast<size_t>(number - 1)] = line;
-  }
-  std::string out;
-  for (const std::string& line : text) {
-    out += line + "\r\n";
-  }
-  return out;
-}
-
-std::string CallerDoorSys() {
-  return DosLines(20, {{1, "COM1:"}, {5, "19200"}, {10, "Joe Caller"}, {19, "45"}, {20, "GR"}});
 }
 
 std::string Glyphs(const std::string& cp437) {

@@ -12,27 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "drop_file_text.h"
 #include "e2e/program_process.h"
 #include "e2e/sysop_view.h"
+#include "scratch_dir.h"
 
-// A temporary directory, removed with everything in it at the end.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& Path() const { return path_; }
-  // Writes a file (relative to the directory), making its directories.
-  void Write(const std::string& name, const std::string& bytes) const;
-  // The sample configuration with its lines replaced (1-based number → text),
-  // lines ending in CR LF as the door expects.
-  void WriteConfig(const std::vector<std::pair<int, std::string>>& changes = {}) const;
-
- private:
-  std::string path_;
-};
+// The sample configuration's lines, without their CR LF ends.
+std::vector<std::string> SampleConfigLines();
+// The sample configuration with its lines replaced (1-based number → text),
+// lines ending in CR LF as the door expects, written as dir/vrasko.cfg.
+void WriteConfig(const ScratchDir& dir,
+                 const std::vector<std::pair<int, std::string>>& changes = {});
 
 // Where a standard stream of the program goes.
 enum class Stream {
@@ -115,11 +105,6 @@ class DoorRun {
 // and BEL. Returns a description of the first fault, or "" when there is none.
 std::string FirstForeignControl(const std::string& bytes);
 
-// A DOOR.SYS, DORINFOn.DEF or configuration text: line number (1-based) to
-// text, `lines` lines, each ended by CR LF.
-std::string DosLines(int lines, const std::vector<std::pair<int, std::string>>& set);
-// DOOR.SYS of a caller on COM1 at 19200 with ANSI and 45 minutes.
-std::string CallerDoorSys();
 // Bytes as the sysop's terminal shows them: each CP437 glyph as UTF-8.
 std::string Glyphs(const std::string& cp437);
 // A file's whole content; empty when it cannot be read.

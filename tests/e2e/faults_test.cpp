@@ -29,8 +29,8 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 class Node {
  public:
   Node() {
-    dir_.WriteConfig({{6, "0"}});
-    dir_.Write("node1/door.sys", CallerDoorSys());
+    WriteConfig(dir_, {{6, "0"}});
+    dir_.Write("node1/door.sys", droptext::DoorSys());
   }
   LineRunOptions Options(CallerLineKind line, bool sysopView = false) const {
     LineRunOptions options;

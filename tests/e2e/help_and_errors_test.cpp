@@ -88,11 +88,11 @@ const StopCase kStops[] = {
 // The stop's files, and the words of a board's start for node 1.
 std::vector<std::string> PrepareStop(const ScratchDir& dir, const StopCase& c) {
   if (c.writeConfig) {
-    dir.WriteConfig(c.lines);
+    WriteConfig(dir, c.lines);
   }
   dir.Write("node1/keep", "");
   if (c.writeDoorSys) {
-    dir.Write("node1/door.sys", CallerDoorSys());
+    dir.Write("node1/door.sys", droptext::DoorSys());
   }
   return {"MyDoor", "ADOPT", "/D" + dir.Path() + "/node1"};
 }
@@ -148,7 +148,7 @@ TEST(StartErrors, ReachATerminalOnStandardErrorInLightRedWithTheBell) {
 // the terminal it runs on.
 TEST(StartErrors, ShowOnTheTerminalOfALocalRun) {
   ScratchDir dir;
-  dir.WriteConfig({{4, "1200"}});
+  WriteConfig(dir, {{4, "1200"}});
   RunOptions options;
   options.words = {"MyDoor", "ADOPT", "/L"};
   DoorRun run(dir, options);

@@ -8,9 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,34 +32,16 @@ std::string BadKind(const std::string& kind) {
   return ("The Drop file type you specified, \"" + kind + "\", is not valid!").substr(0, 255);
 }
 
+using droptext::Lines;
+
 // The sample configuration's 23 lines, with the drop-file kind DOOR.SYS and
 // no pause per bar step.
 std::vector<std::string> ConfigLines() {
-  std::ifstream in(std::string(VRASKO_EXAMPLES) + "/vrasko.cfg", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::vector<std::string> lines;
-  std::string all = text.str();
-  for (size_t start = 0; start < all.size();) {
-    size_t end = all.find("\r\n", start);
-    if (end == std::string::npos) {
-      end = all.size();
-    }
-    lines.push_back(all.substr(start, end - start));
-    start = end + 2;
-  }
+  std::vector<std::string> lines = SampleConfigLines();
   lines.resize(23);
   lines[2] = "DOOR.SYS";
   lines[5] = "0";
   return lines;
-}
-
-std::string Joined(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
-  std::string out;
-  for (const std::string& line : lines) {
-    out += line + end;
-  }
-  return out;
 }
 
 // The configuration with lines replaced (1-based number to text).
@@ -70,7 +50,7 @@ std::string Config(const std::vector<std::pair<int, std::string>>& set) {
   for (const auto& [number, text] : set) {
     lines[static_cast<size_t>(number - 1)] = text;
   }
-  return Joined(lines);
+  return Lines(lines);
 }
 
 // Bytes from a seeded generator, none of them in `banned`.
@@ -134,7 +114,7 @@ void Make(const ScratchDir& dir, const std::string& name, const FileShape& shape
 // A node with its files; the configuration is the sample unless replaced.
 struct Node {
   FileShape config = File(Config({}));
-  FileShape doorSys = File(CallerDoorSys());
+  FileShape doorSys = File(droptext::DoorSys());
   FileShape users;
   void MakeIn(const ScratchDir& dir) const {
     Make(dir, "vrasko.cfg", config);
@@ -357,8 +337,8 @@ TEST(HostileFiles, BrokenButReadableFilesStillServeTheCaller) {
   const std::string secondAdoptLine =
       "Its author is long gone, the source is lost, and the high scores";
 
-  std::string crOnly = Joined(config, "\r");
-  std::string lfOnly = Joined(config, "\n");
+  std::string crOnly = Lines(config, "\r");
+  std::string lfOnly = Lines(config, "\n");
   std::vector<std::string> hugeFirst = config;
   hugeFirst[0] = std::string(kMegabyte, '#');
   std::vector<std::string> freeLinesBinary = config;
@@ -367,20 +347,12 @@ TEST(HostileFiles, BrokenButReadableFilesStillServeTheCaller) {
   }
   freeLinesBinary[7] = binary(2000);  // the first adopt line
   std::vector<std::string> endsAfterKit(config.begin(), config.begin() + 4);
-  const std::string endsEarly = Joined(endsAfterKit) + "\x1a" + Joined(config);
+  const std::string endsEarly = Lines(endsAfterKit) + "\x1a" + Lines(config);
 
-  auto doorSys = [](const std::string& name) {
-    return DosLines(20, {{1, "COM1:"}, {5, "19200"}, {10, name}, {19, "45"}, {20, "GR"}});
-  };
-  std::vector<std::string> doorSysLines(20);
-  doorSysLines[0] = "COM1:";
-  doorSysLines[4] = "19200";
-  doorSysLines[9] = "Joe Caller";
-  doorSysLines[18] = "45";
-  doorSysLines[19] = "GR";
-  std::vector<std::string> doorSysBinary = doorSysLines;
+  auto doorSys = [](const std::string& name) { return droptext::DoorSys({{10, name}}); };
+  droptext::LineChanges binaryLines;
   for (int n : {2, 3, 4, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18}) {
-    doorSysBinary[static_cast<size_t>(n - 1)] = binary(400);
+    binaryLines[n] = binary(400);
   }
   const std::string hostileName = std::string("\x1b]0;pwned\x07\x9b\x85\x00Joe", 15);
 
@@ -424,9 +396,9 @@ TEST(HostileFiles, BrokenButReadableFilesStillServeTheCaller) {
       // Configuration files.
       {"configuration with CR alone", withConfig(crOnly), adopt, {firstAdoptLine}, {}},
       {"configuration with LF alone", withConfig(lfOnly), adopt, {firstAdoptLine}, {}},
-      {"megabyte first line", withConfig(Joined(hugeFirst)), adopt, {firstAdoptLine}, {}},
+      {"megabyte first line", withConfig(Lines(hugeFirst)), adopt, {firstAdoptLine}, {}},
       {"binary free lines and adopt line",
-       withConfig(Joined(freeLinesBinary)),
+       withConfig(Lines(freeLinesBinary)),
        adopt,
        {secondAdoptLine},
        {}},
@@ -437,12 +409,12 @@ TEST(HostileFiles, BrokenButReadableFilesStillServeTheCaller) {
        {firstAdoptLine}},
       // Drop files.
       {"DOOR.SYS with LF alone",
-       withDoorSys(Joined(doorSysLines, "\n")),
+       withDoorSys(Lines(droptext::DoorSysLines(), "\n")),
        adopt,
        {"Joe Caller"},
        {}},
       {"DOOR.SYS with binary unused lines",
-       withDoorSys(Joined(doorSysBinary)),
+       withDoorSys(droptext::DoorSys(binaryLines)),
        adopt,
        {"Joe Caller"},
        {}},

@@ -19,7 +19,7 @@ std::string Bytes(const char (&s)[N]) {
 
 class LocalRun : public ::testing::Test {
  protected:
-  void SetUp() override { dir_.WriteConfig({{6, "0"}}); }  // no pause per bar step
+  void SetUp() override { WriteConfig(dir_, {{6, "0"}}); }  // no pause per bar step
 
   std::unique_ptr<DoorRun> Start(int rows = 25, int cols = 80) {
     RunOptions options;
@@ -84,7 +84,7 @@ TEST_F(LocalRun, AltHLeavesTheSysopsTerminalInPlace) {
 }
 
 TEST_F(LocalRun, ControlBytesInAConfiguredLineNeverReachTheTerminal) {
-  dir_.WriteConfig({{6, "0"}, {8, Bytes("\x1b]0;title\x07 \x1b[2J A\x01\x9b\0Z")}});
+  WriteConfig(dir_, {{6, "0"}, {8, Bytes("\x1b]0;title\x07 \x1b[2J A\x01\x9b\0Z")}});
   auto run = Start();
   ReachThePrompt(*run);
   run->Type("\r");
@@ -96,7 +96,7 @@ TEST_F(LocalRun, ControlBytesInAConfiguredLineNeverReachTheTerminal) {
 }
 
 TEST_F(LocalRun, ControlBytesShowAsTheirGlyphs) {
-  dir_.WriteConfig({{6, "0"}, {8, Bytes("A\x01\x9b\0Z")}});
+  WriteConfig(dir_, {{6, "0"}, {8, Bytes("A\x01\x9b\0Z")}});
   auto run = Start();
   ReachThePrompt(*run);
   EXPECT_TRUE(run->Screen().Contains("A\xe2\x98\xba\xc2\xa2 Z"));  // A, smiling face, cent, blank
@@ -217,7 +217,7 @@ TEST(LocalPages, TheSysopsTerminalShowsTheExpectedPageAtThePrompt) {
     PageFixture page;
     ASSERT_TRUE(LoadPageFixture(pages + c.page, &page)) << c.page;
     ScratchDir dir;
-    dir.WriteConfig(c.config);
+    WriteConfig(dir, c.config);
     if (!c.userList.empty()) {
       dir.Write("users.txt", c.userList);
     }

@@ -12,18 +12,8 @@ namespace {
 class RemoteRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_.WriteConfig({{6, "0"}});
-    std::string doorSys;
-    for (int line = 1; line <= 20; ++line) {
-      const char* text = line == 1    ? "COM1:"
-                         : line == 5  ? "19200"
-                         : line == 10 ? "Joe Caller"
-                         : line == 19 ? "45"
-                         : line == 20 ? "GR"
-                                      : "";
-      doorSys += std::string(text) + "\r\n";
-    }
-    dir_.Write("node1/door.sys", doorSys);
+    WriteConfig(dir_, {{6, "0"}});
+    dir_.Write("node1/door.sys", droptext::DoorSys());
   }
 
   // The board's way: the caller on standard input and output, standard error

@@ -15,10 +15,9 @@
 
 namespace {
 
-const std::string kDoorSys = CallerDoorSys();
+const std::string kDoorSys = droptext::DoorSys();
 // The same caller with no minutes left: the run ends as it starts.
-const std::string kNoMinutesDoorSys =
-    DosLines(20, {{1, "COM1:"}, {5, "19200"}, {10, "Joe Caller"}, {19, "0"}, {20, "GR"}});
+const std::string kNoMinutesDoorSys = droptext::DoorSys({{19, "0"}});
 
 const std::string kFinalBytes = "\x1b[2J\x1b[H\x1b[0m";
 
@@ -34,7 +33,7 @@ std::string RandomBytes(size_t n) {
 class RemoteCaller : public ::testing::TestWithParam<CallerLineKind> {
  protected:
   void SetUp() override {
-    dir_.WriteConfig({{6, "0"}});
+    WriteConfig(dir_, {{6, "0"}});
     dir_.Write("node1/door.sys", kDoorSys);
   }
   std::vector<std::string> Words() const {
@@ -67,7 +66,7 @@ TEST_P(RemoteCaller, GetsTheWholeAdoptScreenAndItsKeyEndsTheRun) {
 }
 
 TEST_P(RemoteCaller, AFloodOfRandomBytesNeverBreaksTheDoor) {
-  dir_.WriteConfig({{6, "10"}});  // a bar of about a second to flood
+  WriteConfig(dir_, {{6, "10"}});  // a bar of about a second to flood
   CallerRun run(dir_, Words(), GetParam());
   ASSERT_TRUE(run.WaitForCaller("Waiting: ")) << run.StderrBytes();
   run.Send(RandomBytes(1 << 20));  // through the bar and into the prompt
@@ -108,7 +107,7 @@ TEST(RemoteXtermCaller, SeesEveryScreenAsItsPageBelowABoardsBanner) {
   for (const ScreenCase& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    dir.WriteConfig({{6, "0"}});
+    WriteConfig(dir, {{6, "0"}});
     dir.Write("node1/door.sys", kDoorSys);
     dir.Write("users.txt", ReadFile(std::string(VRASKO_EXAMPLES) + "/users.txt"));
     std::vector<std::string> words = c.words;
@@ -135,7 +134,7 @@ class RemoteHangUp : public ::testing::TestWithParam<HangUp> {};
 
 TEST_P(RemoteHangUp, EndsTheDoorAtOnceWithTheSysopsLineOnly) {
   ScratchDir dir;
-  dir.WriteConfig({{6, "100"}});  // ten seconds of bar
+  WriteConfig(dir, {{6, "100"}});  // ten seconds of bar
   dir.Write("node1/door.sys", kDoorSys);
   const HangUp how = GetParam();
   CallerRun run(dir, {"MyDoor", "ADOPT", "/D" + dir.Path() + "/node1"},
@@ -190,7 +189,7 @@ TEST(RemoteEnds, EveryEndLineReachesStandardErrorOnATerminalLine) {
   for (const EndCase& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    dir.WriteConfig({{6, "0"}});
+    WriteConfig(dir, {{6, "0"}});
     dir.Write("node1/door.sys", c.doorSys);
     CallerRun run(dir, {"MyDoor", "ADOPT", "/D" + dir.Path() + "/node1"}, CallerLineKind::kPty,
                   ErrorStream::kPipe, c.idle ? fastClock : std::vector<std::string>{});
@@ -212,7 +211,7 @@ TEST(RemoteEnds, EveryEndLineReachesStandardErrorOnATerminalLine) {
 // meant for the sysop reaches the caller.
 TEST(RemoteEnds, AStandardErrorThatIsTheCallersLineGetsNoSysopLine) {
   ScratchDir dir;
-  dir.WriteConfig({{6, "0"}});
+  WriteConfig(dir, {{6, "0"}});
   dir.Write("node1/door.sys", kNoMinutesDoorSys);
   CallerRun run(dir, {"MyDoor", "ADOPT", "/D" + dir.Path() + "/node1"}, CallerLineKind::kPty,
                 ErrorStream::kCallersLine);
@@ -233,17 +232,11 @@ struct DropCase {
 TEST(RemoteStart, FindsALowerCaseDropFileInALinuxDirectory) {
   const DropCase cases[] = {
       {"DOOR.SYS", "DOOR.SYS", "door.sys", kDoorSys},
-      {"DORINFO1.DEF", "DORINFO.DEF", "dorinfo1.def",
-       DosLines(12, {{4, "COM1"},
-                     {5, "19200 BAUD,N,8,1"},
-                     {7, "Joe"},
-                     {8, "Caller"},
-                     {10, "1"},
-                     {12, "45"}})},
+      {"DORINFO1.DEF", "DORINFO.DEF", "dorinfo1.def", droptext::Dorinfo()},
   };
   for (const DropCase& c : cases) {
     ScratchDir dir;
-    dir.WriteConfig({{3, c.kind}, {6, "0"}});
+    WriteConfig(dir, {{3, c.kind}, {6, "0"}});
     dir.Write(std::string("Node1/") + c.file, c.bytes);
     CallerRun run(dir, {"MyDoor", "ADOPT", "/D" + dir.Path() + "/Node1", "/N1"},
                   CallerLineKind::kSocket);
@@ -255,7 +248,7 @@ TEST(RemoteStart, FindsALowerCaseDropFileInALinuxDirectory) {
 
 TEST(RemoteStart, WithStandardInputOnDevNullThereIsNoDriver) {
   ScratchDir dir;
-  dir.WriteConfig({{6, "0"}});
+  WriteConfig(dir, {{6, "0"}});
   dir.Write("DOOR.SYS", kDoorSys);
   DoorRun run(dir, PipedRun({"MyDoor", "ADOPT"}));
   EXPECT_EQ(run.WaitExit(), 1);
@@ -284,7 +277,7 @@ TEST(RemoteStart, ClosedStandardDescriptorsAreAMissingLineNeverTheDoorsOwn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
-    dir.WriteConfig({{6, "0"}});
+    WriteConfig(dir, {{6, "0"}});
     dir.Write("node1/door.sys", kDoorSys);
     CallerRun run(dir, {"MyDoor", "ADOPT", "/D" + dir.Path() + "/node1"}, CallerLineKind::kSocket,
                   ErrorStream::kPipe, {}, c.closed);
@@ -316,7 +309,7 @@ TEST(RemotePtyCaller, KeyboardSignalsThroughTheEndNeverDecideHowTheDoorEnds) {
   for (int i = 0; i < 25; ++i) {
     SCOPED_TRACE(i);
     ScratchDir dir;
-    dir.WriteConfig({{6, "0"}});
+    WriteConfig(dir, {{6, "0"}});
     dir.Write("node1/door.sys", kDoorSys);
     CallerRun run(dir, {"MyDoor", "ADOPT", "/D" + dir.Path() + "/node1"}, CallerLineKind::kPty);
     ASSERT_TRUE(run.WaitForCaller("To continue")) << run.StderrBytes();

@@ -85,7 +85,7 @@ class TelnetBoard : public ::testing::Test {
 
   // The board answers one call on a free port; the caller dials it.
   void Call(int stepDelayMs) {
-    dir_.WriteConfig({{6, std::to_string(stepDelayMs)}});
+    WriteConfig(dir_, {{6, std::to_string(stepDelayMs)}});
     dir_.Write("node1/.keep", "");
     dir_.Write("node.sh", "#!/bin/sh\nVRASKO='" + std::string(VRASKO_PROGRAM) + "' DOOR_DIR='" +
                               dir_.Path() + "' NODE_DIR='" + dir_.Path() +

@@ -16,6 +16,7 @@
 #include "doorkit/door_start.h"
 #include "doorkit/door_state.h"
 #include "doorkit/input.h"
+#include "drop_file_text.h"
 #include "page_guard.h"
 #include "platform/console.h"
 #include "sim/sim.h"
@@ -24,23 +25,9 @@ namespace {
 
 using guard::Require;
 
-std::string DoorSys(bool ansi) {
-  std::string text;
-  for (int line = 1; line <= 20; ++line) {
-    const char* given = line == 1    ? "COM1:"
-                        : line == 5  ? "19200"
-                        : line == 10 ? "Joe Caller"
-                        : line == 19 ? "45"
-                        : line == 20 ? (ansi ? "GR" : "")
-                                     : "";
-    text += std::string(given) + "\r\n";
-  }
-  return text;
-}
-
 bool StartRemote(bool ansi) {
   sim::SetFile("vrasko.cfg", "fuzz\r\nSam Sysop\r\nDOOR.SYS\r\n0\r\n");
-  sim::SetFile("DOOR.SYS", DoorSys(ansi));
+  sim::SetFile("DOOR.SYS", droptext::DoorSys({{20, ansi ? "GR" : ""}}));
   sim::SetArgs({"MyDoor"});
   return sim::RunUntilHalt([] {
            DoorKitInit();

@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "platform/host/dos_files.h"
+#include "scratch_dir.h"
 
 namespace {
 
-std::string scratch;
 int home = -1;  // the directory the fuzzer reads its corpus from
 
 void Require(bool ok, const char* what) {
@@ -43,9 +43,10 @@ void Write(const char* path, const char* text) {
   close(fd);
 }
 
-void RemoveScratch() {
-  const std::string rm = "rm -rf '" + scratch + "'";
-  (void)std::system(rm.c_str());  // NOLINT(cert-env33-c): a fixed command on our own directory
+// The scratch tree, removed when the fuzzer exits.
+const ScratchDir& Scratch() {
+  static const ScratchDir dir("vrasko-dos-names");
+  return dir;
 }
 
 // The number the next open would get; only the number is kept.
@@ -92,12 +93,10 @@ void CheckName(uint8_t roomByte, const uint8_t* name, size_t len) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  char dir[] = "/tmp/vrasko-dos-names-XXXXXX";
-  Require(mkdtemp(dir) != nullptr, "scratch directory made");
-  scratch = dir;
+  const std::string& dir = Scratch().Path();
+  Require(!dir.empty(), "scratch directory made");
   home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  Require(home >= 0 && chdir(dir) == 0, "into the scratch directory");
-  (void)std::atexit(RemoveScratch);
+  Require(home >= 0 && chdir(dir.c_str()) == 0, "into the scratch directory");
   for (const char* d : {"Bbs", "Bbs/Node1", "BBS", "BBS/node1", "empty"}) {
     Require(mkdir(d, 0755) == 0, "scratch directory made");
   }
@@ -116,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) {
     return 0;
   }
-  Require(chdir(scratch.c_str()) == 0, "into the scratch directory");
+  Require(chdir(Scratch().Path().c_str()) == 0, "into the scratch directory");
   CheckName(data[0], data + 1, size - 1);
   Require(fchdir(home) == 0, "back home");
   return 0;

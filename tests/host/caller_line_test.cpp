@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -185,44 +186,49 @@ class CallerLine : public ::testing::Test {
 
 // ---- presence
 
-struct PresenceCase {
-  const char* line;
-  bool present;
-};
-
 TEST_F(CallerLine, AnswersOnlyWhenBothEndsAreALine) {
+  struct PresenceCase {
+    const char* line;
+    std::function<void()> putInPlace;
+    bool present;
+  };
+  const auto useBothEnds = [](int fd) { CallerLineTestReset(fd, fd, kLimitMs); };
   const PresenceCase cases[] = {
-      {"socketpair", true},         {"pipes", true},    {"pty", true},
-      {"devnull", false},           {"regular", false}, {"closed", false},
-      {"pipe ends swapped", false},
+      {"socketpair", [this] { UseSocketPair(); }, true},
+      {"pipes",
+       [this] {
+         int a;
+         int b;
+         UsePipes(&a, &b);
+       },
+       true},
+      {"pty", [this] { UsePty(); }, true},
+      {"devnull", [&] { useBothEnds(Keep(open("/dev/null", O_RDWR))); }, false},
+      {"regular",
+       [&] {
+         char path[] = "/tmp/vrasko-line-XXXXXX";
+         const int fd = Keep(mkstemp(path));
+         unlink(path);
+         useBothEnds(fd);
+       },
+       false},
+      {"closed",
+       [&] {
+         const int fd = open("/dev/null", O_RDONLY);
+         close(fd);
+         useBothEnds(fd);
+       },
+       false},
+      {"pipe ends swapped",
+       [this] {
+         int p[2];
+         ASSERT_EQ(pipe(p), 0);
+         CallerLineTestReset(Keep(p[1]), Keep(p[0]), kLimitMs);
+       },
+       false},
   };
   for (const PresenceCase& c : cases) {
-    std::string name = c.line;
-    if (name == "socketpair") {
-      UseSocketPair();
-    } else if (name == "pipes") {
-      int a;
-      int b;
-      UsePipes(&a, &b);
-    } else if (name == "pty") {
-      UsePty();
-    } else if (name == "devnull") {
-      int fd = Keep(open("/dev/null", O_RDWR));
-      CallerLineTestReset(fd, fd, kLimitMs);
-    } else if (name == "regular") {
-      char path[] = "/tmp/vrasko-line-XXXXXX";
-      int fd = Keep(mkstemp(path));
-      unlink(path);
-      CallerLineTestReset(fd, fd, kLimitMs);
-    } else if (name == "closed") {
-      int fd = open("/dev/null", O_RDONLY);
-      close(fd);
-      CallerLineTestReset(fd, fd, kLimitMs);
-    } else {
-      int p[2];
-      ASSERT_EQ(pipe(p), 0);
-      CallerLineTestReset(Keep(p[1]), Keep(p[0]), kLimitMs);
-    }
+    c.putInPlace();
     EXPECT_EQ(Call(0x04) == 0x1954, c.present) << c.line;
     EXPECT_EQ(Carrier(), c.present) << c.line;
     EXPECT_EQ(CallerLineInputFd() >= 0, c.present) << c.line;
@@ -333,47 +339,62 @@ TEST_F(CallerLine, ReceiveCallReadsTheLineItself) {
 // ---- hang-ups
 
 TEST_F(CallerLine, AHangUpIsALostCarrierThatNeverSpins) {
-  const char* cases[] = {
-      "socket closed", "input pipe closed",    "output pipe closed", "pty closed",
-      "SIGHUP",        "socket peer shut down"};
-  for (const char* how : cases) {
-    std::string c = how;
-    if (c == "socket closed" || c == "socket peer shut down") {
-      int peer = UseSocketPair();
-      ASSERT_EQ(Call(0x04), 0x1954);
-      if (c == "socket closed") {
-        close(peer);
-        fds_.pop_back();
-      } else {
-        shutdown(peer, SHUT_RDWR);
-      }
-      WaitAndPump();
-    } else if (c == "input pipe closed" || c == "output pipe closed") {
-      int toDoor;
-      int fromDoor;
-      UsePipes(&toDoor, &fromDoor);
-      ASSERT_EQ(Call(0x04), 0x1954);
-      int gone = c == "input pipe closed" ? toDoor : fromDoor;
-      close(gone);
-      fds_.erase(std::find(fds_.begin(), fds_.end(), gone));
-      if (gone == toDoor) {
-        WaitAndPump();
-      } else {
-        Send("x");
-        CallerLineFlush();  // EPIPE
-      }
-    } else if (c == "pty closed") {
-      int master = UsePty();
-      ASSERT_EQ(Call(0x04), 0x1954);
-      Call(0x00, 0x03);
-      close(master);
-      fds_.pop_back();
-      WaitAndPump();
-    } else {
-      UseSocketPair();
-      ASSERT_EQ(Call(0x04), 0x1954);
-      CallerLineHangUp();
-    }
+  // Each way puts a line in place, opens the driver and hangs up.
+  const auto closePeer = [this](int fd) {
+    close(fd);
+    fds_.erase(std::find(fds_.begin(), fds_.end(), fd));
+  };
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"socket closed",
+       [&] {
+         const int peer = UseSocketPair();
+         ASSERT_EQ(Call(0x04), 0x1954);
+         closePeer(peer);
+         WaitAndPump();
+       }},
+      {"socket peer shut down",
+       [&] {
+         const int peer = UseSocketPair();
+         ASSERT_EQ(Call(0x04), 0x1954);
+         shutdown(peer, SHUT_RDWR);
+         WaitAndPump();
+       }},
+      {"input pipe closed",
+       [&] {
+         int toDoor;
+         int fromDoor;
+         UsePipes(&toDoor, &fromDoor);
+         ASSERT_EQ(Call(0x04), 0x1954);
+         closePeer(toDoor);
+         WaitAndPump();
+       }},
+      {"output pipe closed",
+       [&] {
+         int toDoor;
+         int fromDoor;
+         UsePipes(&toDoor, &fromDoor);
+         ASSERT_EQ(Call(0x04), 0x1954);
+         closePeer(fromDoor);
+         Send("x");
+         CallerLineFlush();  // EPIPE
+       }},
+      {"pty closed",
+       [&] {
+         const int master = UsePty();
+         ASSERT_EQ(Call(0x04), 0x1954);
+         Call(0x00, 0x03);
+         closePeer(master);
+         WaitAndPump();
+       }},
+      {"SIGHUP",
+       [&] {
+         UseSocketPair();
+         ASSERT_EQ(Call(0x04), 0x1954);
+         CallerLineHangUp();
+       }},
+  };
+  for (const auto& [how, hangUp] : ways) {
+    hangUp();
     EXPECT_FALSE(Carrier()) << how;
     EXPECT_FALSE(Carrier()) << how;
     EXPECT_EQ(CallerLineInputFd(), -1) << how;  // the waits stop watching it

@@ -2,11 +2,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
+
+#include "scratch_dir.h"
 
 namespace {
 
@@ -14,17 +15,13 @@ namespace {
 class DosFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vrasko-dos-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    ASSERT_FALSE(scratch_.Path().empty());
     savedCwd_ = open(".", O_RDONLY | O_DIRECTORY);
-    ASSERT_EQ(chdir(root_.c_str()), 0);
+    ASSERT_EQ(chdir(scratch_.Path().c_str()), 0);
   }
   void TearDown() override {
     fchdir(savedCwd_);
     close(savedCwd_);
-    const std::string rm = "rm -rf '" + root_ + "'";
-    ASSERT_EQ(system(rm.c_str()), 0);
   }
 
   void Dir(const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path; }
@@ -59,7 +56,7 @@ class DosFiles : public ::testing::Test {
     return err;
   }
 
-  std::string root_;
+  ScratchDir scratch_{"vrasko-dos"};
   int savedCwd_ = -1;
 };
 
@@ -80,7 +77,8 @@ TEST_F(DosFiles, NamesResolveByComponentWithoutRegardToCase) {
       {"HOME/BBS/NODE1\\DOOR.SYS", "home/bbs/node1/door.sys"},      // the kit's /D form
       {"home\\bbs\\node1\\door.sys", "home/bbs/node1/door.sys"},    // backslashes
       {"HOME//BBS\\\\NODE1\\DOOR.SYS", "home/bbs/node1/door.sys"},  // doubled separators
-      {root_ + "/HOME/BBS/NODE1\\DOOR.SYS", root_ + "/home/bbs/node1/door.sys"},  // absolute
+      {scratch_.Path() + "/HOME/BBS/NODE1\\DOOR.SYS",
+       scratch_.Path() + "/home/bbs/node1/door.sys"},  // absolute
       {"node2\\DORINFO1.DEF", "NODE2/Dorinfo1.Def"},
       {"HOME/BBS/NODE1\\DORINFO1.DEF", "error 2"},  // the file is missing
       {"HOME/BBS/NODE9\\DOOR.SYS", "error 3"},      // a directory on the way is missing

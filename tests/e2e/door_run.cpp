@@ -277,18 +277,24 @@ std::string StatusLineLeft(const SysopView& screen, int lastRow) {
   return "";
 }
 
-std::vector<std::string> FastClock(int factor) {
-  const char* const library = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-  if (access(library, R_OK) != 0) {
-    return {};
-  }
+std::vector<std::string> Preloaded(const std::string& library) {
   // The sanitizers' runtime wants to be loaded first; it still is, but the
   // preloaded library comes before it in the list it checks.
   std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
   if (const char* own = getenv("ASAN_OPTIONS")) {
     asan += std::string(":") + own;
   }
-  return {std::string("LD_PRELOAD=") + library, "FAKETIME=+0 x" + std::to_string(factor), asan};
+  return {"LD_PRELOAD=" + library, asan};
+}
+
+std::vector<std::string> FastClock(int factor) {
+  const char* const library = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+  if (access(library, R_OK) != 0) {
+    return {};
+  }
+  std::vector<std::string> env = Preloaded(library);
+  env.push_back("FAKETIME=+0 x" + std::to_string(factor));
+  return env;
 }
 
 size_t Occurrences(const std::string& haystack, const std::string& needle) {

@@ -113,6 +113,8 @@ std::string ReadFile(const std::string& path);
 // status line still on a row, its last row (lastRow) not empty, the cursor
 // not visible at that row's start; "" when all is right.
 std::string StatusLineLeft(const SysopView& screen, int lastRow);
+// Environment entries that preload a library into the program.
+std::vector<std::string> Preloaded(const std::string& library);
 // Environment entries that run the program's clocks `factor` times as fast
 // (libfaketime, which scripts/test.sh installs), so the door's minutes pass
 // in seconds; empty when the library is not there.

@@ -128,26 +128,40 @@ void HostWaitOnce(int timeoutMs) {
   WaitOnce(timeoutMs, false);
 }
 
+// The time of day the core is given: the local time read once, at the first
+// call, then advanced by the monotonic clock. Every duration the door takes
+// from it (idle time, minutes used and left) is therefore real time whatever
+// the wall clock does meanwhile (the end or start of daylight saving time, a
+// correction by NTP), and a run across midnight still wraps there as the
+// door's midnight rule expects. The coarse clock costs no clock-source read;
+// the idle check reads the time on every polling turn.
 TimeOfDay GetTimeOfDay() {
-  // The idle check reads the time on every polling turn: the coarse clock
-  // costs no clock-source read, and the local time is worked out once a
-  // second. Hundredths are not used by the door, so 4 ms steps do.
-  static time_t cachedSecond = -1;
-  static TimeOfDay cached = {0, 0, 0, 0};
-  struct timespec ts;
-  clock_gettime(CLOCK_REALTIME_COARSE, &ts);
-  if (ts.tv_sec != cachedSecond) {
+  constexpr uint64_t kMsPerDay = uint64_t{24} * 3600u * 1000u;
+  static bool anchored = false;
+  static uint64_t anchorMsOfDay = 0;
+  static uint64_t anchorMonotonicMs = 0;
+  struct timespec mono;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &mono);
+  const uint64_t monoMs =
+      static_cast<uint64_t>(mono.tv_sec) * 1000u + static_cast<uint64_t>(mono.tv_nsec) / 1000000u;
+  if (!anchored) {
+    struct timespec wall;
     struct tm local;
-    if (localtime_r(&ts.tv_sec, &local) == nullptr) {
+    clock_gettime(CLOCK_REALTIME, &wall);
+    if (localtime_r(&wall.tv_sec, &local) == nullptr) {
       return {0, 0, 0, 0};
     }
-    cachedSecond = ts.tv_sec;
-    cached = {static_cast<uint16_t>(local.tm_hour), static_cast<uint16_t>(local.tm_min),
-              static_cast<uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec), 0};
+    const int second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second
+    const int32_t secondOfDay = (local.tm_hour * 60 + local.tm_min) * 60 + second;
+    anchorMsOfDay =
+        static_cast<uint64_t>(secondOfDay) * 1000u + static_cast<uint64_t>(wall.tv_nsec) / 1000000u;
+    anchorMonotonicMs = monoMs;
+    anchored = true;
   }
-  TimeOfDay now = cached;
-  now.hundredths = static_cast<uint16_t>(ts.tv_nsec / 10000000);
-  return now;
+  const uint64_t ms = (anchorMsOfDay + (monoMs - anchorMonotonicMs)) % kMsPerDay;
+  const uint64_t seconds = ms / 1000u;
+  return {static_cast<uint16_t>(seconds / 3600u), static_cast<uint16_t>(seconds / 60u % 60u),
+          static_cast<uint16_t>(seconds % 60u), static_cast<uint16_t>(ms % 1000u / 10u)};
 }
 
 namespace {

@@ -1,0 +1,117 @@
+// Remote runs of the built program under a faked clock (tests/shim): the wall
+// clock steps or changes to or from daylight saving time while the caller
+// waits at the prompt, and the door's limits still count real time. Virtual
+// time moves only when the door waits, so five minutes pass at once and end
+// at the same virtual instant in every run.
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <string>
+#include <vector>
+
+#include "drop_file_text.h"
+#include "e2e/caller_run.h"
+#include "e2e/door_run.h"
+
+namespace {
+
+// Seconds since 1970 of a time in UTC.
+long long Utc(int year, int month, int day, int hour, int minute, int second) {
+  struct tm t = {};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  return static_cast<long long>(timegm(&t));
+}
+
+struct ClockCase {
+  const char* name;
+  const char* zone;
+  long long wallStart;  // the wall clock when the door starts
+  const char* step;     // "at:by" in seconds, "" for none
+  const char* minutesLeft;
+  const char* endLine;  // the line the door ends with
+  long long endAfterS;  // when it ends, in real seconds from the start
+};
+
+struct ClockRun {
+  int code = -1;
+  long long endMs = -1;
+  std::string caller;
+  std::string sysop;
+};
+
+ClockRun RunUnderFakedClock(const ClockCase& c, const std::vector<std::string>& moreEnv = {}) {
+  ScratchDir dir;
+  WriteConfig(dir, {{6, "0"}});
+  dir.Write("node1/door.sys", droptext::DoorSys({{19, c.minutesLeft}}));
+  const std::string endFile = dir.Path() + "/virtual-end";
+  std::vector<std::string> env = Preloaded(VRASKO_CLOCK_SHIM);
+  env.insert(env.end(),
+             {std::string("TZ=") + c.zone, "VRASKO_FAKE_WALL=" + std::to_string(c.wallStart),
+              std::string("VRASKO_FAKE_STEP=") + c.step, "VRASKO_FAKE_END=" + endFile});
+  env.insert(env.end(), moreEnv.begin(), moreEnv.end());
+  CallerRun run(dir, {"MyDoor", "ADOPT", "/D" + dir.Path() + "/node1"}, CallerLineKind::kSocket,
+                ErrorStream::kPipe, env);
+  ClockRun result;
+  result.code = run.WaitExit(20000);
+  result.caller = run.CallerBytes();
+  result.sysop = run.StderrBytes();
+  const std::string end = ReadFile(endFile);
+  result.endMs = end.empty() ? -1 : std::stoll(end);
+  return result;
+}
+
+// The limits in real time: the idle limit of five minutes from the prompt
+// (which stands a moment after the start), the time left from the start.
+TEST(SteppedClock, TheCallerKeepsTheFullLimitsInRealTime) {
+  const char* idle = "No activity in";
+  const char* timeUp = "You ran out of time!";
+  const ClockCase cases[] = {
+      {"steady clock", "UTC", Utc(2026, 12, 16, 14, 0, 0), "", "45", idle, 300},
+      {"back one hour at the prompt", "UTC", Utc(2026, 12, 16, 14, 0, 0), "60:-3600", "45", idle,
+       300},
+      {"forward one hour at the prompt", "UTC", Utc(2026, 12, 16, 14, 0, 0), "60:3600", "45", idle,
+       300},
+      {"00:30 back to 23:30 with 90 minutes left", "UTC", Utc(2026, 12, 17, 0, 29, 0), "60:-3600",
+       "90", idle, 300},
+      // 01:59:30 EDT; thirty seconds on, New York's clocks go back to 01:00.
+      {"end of daylight saving time", "America/New_York", Utc(2026, 11, 1, 5, 59, 30), "", "45",
+       idle, 300},
+      // 01:59:30 EST; thirty seconds on, they go forward to 03:00.
+      {"start of daylight saving time", "America/New_York", Utc(2026, 3, 8, 6, 59, 30), "", "45",
+       idle, 300},
+      {"forward one hour with 3 minutes left", "UTC", Utc(2026, 12, 16, 14, 0, 0), "60:3600", "3",
+       timeUp, 180},
+      {"back one hour with 3 minutes left", "UTC", Utc(2026, 12, 16, 14, 0, 0), "60:-3600", "3",
+       timeUp, 180},
+  };
+  for (const ClockCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ClockRun run = RunUnderFakedClock(c);
+    EXPECT_EQ(run.code, 0) << run.sysop;
+    EXPECT_NE((run.caller + run.sysop).find(c.endLine), std::string::npos) << run.sysop;
+    // Ended at its limit: not before, and within the moment the door takes
+    // to reach its prompt and see the limit passed.
+    EXPECT_GE(run.endMs, c.endAfterS * 1000);
+    EXPECT_LE(run.endMs, (c.endAfterS + 1) * 1000);
+  }
+}
+
+// A line that poll calls writable but that takes nothing must not make the
+// waits spin: they back off, virtual time goes on, and five minutes without
+// output accepted end the run as a lost carrier. A spinning door never lets
+// virtual time reach the limit and is killed.
+TEST(SteppedClock, ALineThatRefusesEveryWriteEndsAtTheStallLimit) {
+  const ClockCase c = {"every send refused", "UTC", Utc(2026, 12, 16, 14, 0, 0), "", "45", "", 300};
+  const ClockRun run = RunUnderFakedClock(c, {"VRASKO_FAKE_REFUSE=1"});
+  EXPECT_EQ(run.code, 0) << run.sysop;
+  EXPECT_NE(run.sysop.find("User Hung up!"), std::string::npos) << run.sysop;
+  EXPECT_GE(run.endMs, 300 * 1000);
+  EXPECT_LE(run.endMs, 301 * 1000);
+}
+
+}  // namespace

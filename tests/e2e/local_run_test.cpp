@@ -74,6 +74,30 @@ TEST_F(LocalRun, AltCOpensTheChatAndEscEndsIt) {
   EXPECT_EQ(run->WaitExit(), 0);
 }
 
+// A flood of BEL in the chat rings the sysop's bell at most four times in any
+// second. The bound grows with the real length of the flood, so a slow
+// machine only loosens it; without the limit every bell of the flood rings.
+TEST_F(LocalRun, ABellFloodInTheChatRingsTheSysopsBellAFewTimesASecond) {
+  auto run = Start();
+  ReachThePrompt(*run);
+  run->Type(
+      "\x1b"
+      "c");
+  ASSERT_TRUE(run->WaitForScreen("You are now in CHAT"));
+  const size_t before = Occurrences(run->TerminalBytes(), "\a");
+  const long long start = NowMs();
+  run->Type(std::string(2000, '\a') + "zq");
+  ASSERT_TRUE(run->WaitForScreen("zq"));
+  const long long seconds = (NowMs() - start) / 1000 + 1;
+  const size_t bells = Occurrences(run->TerminalBytes(), "\a") - before;
+  EXPECT_GE(bells, 1u);
+  EXPECT_LE(bells, static_cast<size_t>(4 * (seconds + 1)));
+  run->Type("\x1b");
+  ASSERT_TRUE(run->WaitForScreen("Chat with ya later"));
+  run->Type("\r");
+  EXPECT_EQ(run->WaitExit(), 0);
+}
+
 TEST_F(LocalRun, AltHLeavesTheSysopsTerminalInPlace) {
   auto run = Start();
   ReachThePrompt(*run);

@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/host/caller_line.h"
+#include "platform/host/host_wait.h"
 #include "platform/host/screen_diff.h"
 #include "platform/host/sysop_screen.h"
 #include "platform/host/sysop_terminal.h"
@@ -107,7 +108,36 @@ void ConsoleEchoLine(const Str255& s) {
   PassOn(s, PlainLineKind::kDiagnostic);
 }
 
+namespace {
+
+// A caller can send BEL as fast as the line carries it (a chat echoes it):
+// the sysop's bell rings at most kBellsPerSecond times in any second, so the
+// four tones of a start-up error still all ring, and the rest are dropped.
+constexpr int kBellsPerSecond = 4;
+constinit uint64_t bellTimes[kBellsPerSecond] = {};
+constinit int bellNext = 0;
+constinit int bellsRung = 0;
+
+bool BellAllowed() {
+  const uint64_t now = HostNowMs();
+  // bellTimes[bellNext] is the oldest of the last kBellsPerSecond rings.
+  if (bellsRung >= kBellsPerSecond && now - bellTimes[bellNext] < 1000) {
+    return false;
+  }
+  bellTimes[bellNext] = now;
+  bellNext = (bellNext + 1) % kBellsPerSecond;
+  if (bellsRung < kBellsPerSecond) {
+    ++bellsRung;
+  }
+  return true;
+}
+
+}  // namespace
+
 void SpeakerBell() {
+  if (!BellAllowed()) {
+    return;
+  }
   if (ScreenShown()) {
     DrawAppendText(TerminalOutput(), "\a");
     TerminalSend();

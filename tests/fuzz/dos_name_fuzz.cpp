@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/dos_files.h"
+#include "platform/host/dos_names.h"
 #include "scratch_dir.h"
 
 namespace {

@@ -6,9 +6,10 @@
 
 #include "platform/console.h"
 #include "platform/host/caller_line.h"
-#include "platform/host/host_wait.h"
+#include "platform/host/descriptors.h"
+#include "platform/host/host_video.h"
+#include "platform/host/monotonic_clock.h"
 #include "platform/host/screen_diff.h"
-#include "platform/host/sysop_screen.h"
 #include "platform/host/sysop_terminal.h"
 #include "platform/keyboard.h"
 
@@ -21,7 +22,7 @@ constinit bool reportCleared = false;
 
 // The descriptor of standard error when nobody but the caller would read it.
 bool StderrIsCallersLine() {
-  return CallerLineIsFd(2) || SameFile(2, 0) || SameFile(2, 1);
+  return CallerLine().ServesFile(2) || SameFile(2, 0) || SameFile(2, 1);
 }
 
 // Where a line for the sysop goes besides the page; -1 when the page shows it
@@ -119,7 +120,7 @@ constinit int bellNext = 0;
 constinit int bellsRung = 0;
 
 bool BellAllowed() {
-  const uint64_t now = HostNowMs();
+  const uint64_t now = MonotonicMs();
   // bellTimes[bellNext] is the oldest of the last kBellsPerSecond rings.
   if (bellsRung >= kBellsPerSecond && now - bellTimes[bellNext] < 1000) {
     return false;

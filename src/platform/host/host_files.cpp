@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
-#include "platform/host/dos_files.h"
+#include "platform/host/dos_names.h"
 
 namespace {
 

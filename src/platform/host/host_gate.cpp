@@ -3,11 +3,11 @@
 // gives its time slices to IdleSlice.
 #include "platform/gate.h"
 #include "platform/host/caller_line.h"
-#include "platform/host/host_process.h"
-#include "platform/host/sysop_screen.h"
+#include "platform/host/host_video.h"
+#include "platform/host/signals.h"
 
 void CallInterrupt(uint8_t number, Registers* regs) {
-  HostSafePoint();
+  CheckSignals();
   switch (number) {
     case 0x14:
       // In local mode nothing opens the line (no 04h), and the driver

@@ -1,14 +1,6 @@
-// The Linux program's process: signals turned into safe ends, and the
-// command line as the backend itself reads it.
+// The Linux program's end: Halt (platform/process.h) runs the exit chain,
+// then shows the last page, releases the caller's line and exits.
 #pragma once
 
-// Acts on what signals asked for: a termination request ends the process
-// through the exit chain (Halt), a size change of the sysop's terminal is
-// followed. Called at every safe point: gate calls, waits, keyboard tests.
-void HostSafePoint();
-// Read end of the pipe every handled signal writes to, so a wait wakes at
-// once; HostDrainSignals empties it.
-int HostSignalFd();
-void HostDrainSignals();
-// True when a command-line word equals word (ASCII case ignored).
-bool HostHasWord(const char* word);
+// True once Halt has begun; async-signal-safe.
+bool HostHalting();

@@ -5,13 +5,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/host/caller_line.h"
-#include "platform/host/host_process.h"
-#include "platform/host/host_wait.h"
+#include "platform/host/command_line.h"
+#include "platform/host/descriptors.h"
+#include "platform/host/monotonic_clock.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ void AttachRemote() {
   if (fd < 0) {
     return;
   }
-  if (CallerLineIsFd(fd) || SameFile(fd, 0) || SameFile(fd, 1) || !OwnsTerminal(fd)) {
+  if (CallerLine().ServesFile(fd) || SameFile(fd, 0) || SameFile(fd, 1) || !OwnsTerminal(fd)) {
     close(fd);
     return;
   }
@@ -139,18 +139,6 @@ void AttachRemote() {
 }
 
 }  // namespace
-
-bool SameFile(int a, int b) {
-  struct stat sa;
-  struct stat sb;
-  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) {
-    return false;
-  }
-  if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) {
-    return sa.st_rdev == sb.st_rdev;
-  }
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
 
 void TerminalAttach(bool localMode) {
   if (term.attached) {
@@ -258,10 +246,10 @@ void TerminalSend() {
 }
 
 void TerminalFlushBounded(int timeoutMs) {
-  const uint64_t deadline = HostNowMs() + static_cast<uint64_t>(timeoutMs);
+  const uint64_t deadline = MonotonicMs() + static_cast<uint64_t>(timeoutMs);
   TerminalWritePending();
   while (term.screenFd >= 0 && TerminalOutputPending()) {
-    const uint64_t now = HostNowMs();
+    const uint64_t now = MonotonicMs();
     if (now >= deadline) {
       screenOut.out.len = 0;  // a terminal that takes nothing is not waited for
       screenOut.sent = 0;

@@ -37,6 +37,3 @@ bool TerminalOutputPending();
 void TerminalWritePending();
 // At the end: waits at most timeoutMs for the terminal to take what waits.
 void TerminalFlushBounded(int timeoutMs);
-
-// True when fds a and b are the same file (the same terminal device).
-bool SameFile(int a, int b);

@@ -1,20 +1,16 @@
-#include "platform/host/sysop_keys.h"
+#include "platform/host/key_queue.h"
 
 #include <errno.h>
 #include <unistd.h>
 
-#include "platform/host/host_process.h"
-#include "platform/host/host_wait.h"
 #include "platform/host/key_decoder.h"
+#include "platform/host/monotonic_clock.h"
 #include "platform/host/sysop_terminal.h"
-#include "platform/keyboard.h"
 
 namespace {
 
 // A lone ESC is told from the start of a key's sequence by the pause after it.
 constexpr int kEscPauseMs = 25;
-// Longest wait of KeyboardWait between looks at signals.
-constexpr int kKeyWaitSliceMs = 250;
 constexpr uint16_t kQueueSize = 1024;
 constexpr uint16_t kReadReserve = 64;
 
@@ -37,11 +33,6 @@ void Push(const uint8_t* bytes, size_t n) {
     keys.queue[(keys.head + keys.count) % kQueueSize] = bytes[i];
     ++keys.count;
   }
-}
-
-// The keyboard has ended: no descriptor and nothing held.
-bool Ended() {
-  return TerminalKeyFd() < 0 && !KeyDecoderPending(&keys.decoder);
 }
 
 }  // namespace
@@ -82,7 +73,7 @@ void KeysReadable() {
     const size_t keysMade = KeyDecodeByte(&keys.decoder, bytes[i], out);
     Push(out, keysMade);
   }
-  keys.lastByteMs = HostNowMs();
+  keys.lastByteMs = MonotonicMs();
 }
 
 int KeysPauseMs() {
@@ -90,7 +81,7 @@ int KeysPauseMs() {
     return -1;
   }
   const uint64_t due = keys.lastByteMs + kEscPauseMs;
-  const uint64_t now = HostNowMs();
+  const uint64_t now = MonotonicMs();
   return now >= due ? 0 : static_cast<int>(due - now);
 }
 
@@ -102,15 +93,11 @@ void KeysCheckPause() {
   }
 }
 
-// The page is drawn by the waits, not here: a step that changes it twice
-// between two waits (a glyph, then the cursor back) draws once.
-bool KeyboardAvailable() {
-  HostSafePoint();
-  KeysCheckPause();
-  return keys.count > 0;
+uint16_t KeysQueued() {
+  return keys.count;
 }
 
-uint8_t KeyboardRead() {
+uint8_t KeysTake() {
   if (keys.count == 0) {
     return 0;
   }
@@ -120,17 +107,6 @@ uint8_t KeyboardRead() {
   return key;
 }
 
-bool KeyboardWait() {
-  for (;;) {
-    HostSafePoint();
-    KeysCheckPause();
-    if (keys.count > 0) {
-      return true;
-    }
-    if (Ended()) {
-      return false;
-    }
-    const int pause = KeysPauseMs();
-    HostWaitOnce(pause >= 0 ? pause : kKeyWaitSliceMs);
-  }
+bool KeysEnded() {
+  return TerminalKeyFd() < 0 && !KeyDecoderPending(&keys.decoder);
 }

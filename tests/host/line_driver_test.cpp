@@ -1,6 +1,7 @@
-// The caller's line driver on real descriptors: socket pairs, pipes and
-// pseudo-terminals stand in for the board's end of the line.
-#include "platform/host/caller_line.h"
+// The caller's line driver on real descriptors, called through its FOSSIL
+// registers: socket pairs, pipes and pseudo-terminals stand in for the
+// board's end of the line.
+#include "platform/host/line_driver.h"
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -18,9 +19,12 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/host/fossil_port.h"
 
 // Faults the kernel does not make on demand, for the degenerate-descriptor
 // cases: a send that keeps answering "try again" although poll calls the
@@ -76,25 +80,6 @@ namespace {
 constexpr uint32_t kLimitMs = 5u * 60u * 1000u;
 constexpr int kEventMs = 2000;  // bound on waiting for something the kernel delivers
 
-uint16_t Call(uint8_t ah, uint8_t al = 0, uint16_t cx = 0) {
-  Registers r{MakeWord(ah, al), 0, cx, 0};
-  CallerLineFossil(&r);
-  return r.ax;
-}
-
-bool Carrier() {
-  return (Call(0x03) & 0x80) != 0;
-}
-bool CharReady() {
-  return (Call(0x03) & 0x0100) != 0;
-}
-
-void Send(const std::string& s) {
-  for (unsigned char c : s) {
-    Call(0x01, c);
-  }
-}
-
 // Reads up to n bytes from fd, waiting at most kEventMs for each.
 std::string ReadUpTo(int fd, size_t n) {
   std::string got;
@@ -138,10 +123,29 @@ class CallerLine : public ::testing::Test {
   void SetUp() override { signal(SIGPIPE, SIG_IGN); }
   void TearDown() override {
     faults = {};
-    CallerLineRelease();
-    CallerLineTestReset(-1, -1, kLimitMs);
+    if (line_ != nullptr) {
+      line_->Release();
+    }
     for (int fd : fds_) {
       close(fd);
+    }
+  }
+
+  // A driver made for the line on inFd/outFd; the one before is forgotten.
+  void Use(int inFd, int outFd, uint32_t limitMs) {
+    line_ = std::make_unique<LineDriver>(inFd, outFd, limitMs);
+  }
+
+  uint16_t Call(uint8_t ah, uint8_t al = 0, uint16_t cx = 0) {
+    Registers r{MakeWord(ah, al), 0, cx, 0};
+    FossilPortCall(line_.get(), &r);
+    return r.ax;
+  }
+  bool Carrier() { return (Call(0x03) & 0x80) != 0; }
+  bool CharReady() { return (Call(0x03) & 0x0100) != 0; }
+  void Send(const std::string& s) {
+    for (unsigned char c : s) {
+      Call(0x01, c);
     }
   }
 
@@ -153,7 +157,7 @@ class CallerLine : public ::testing::Test {
   int UseSocketPair(int type = SOCK_STREAM, uint32_t limitMs = kLimitMs) {
     int sv[2];
     EXPECT_EQ(socketpair(AF_UNIX, type, 0, sv), 0);
-    CallerLineTestReset(Keep(sv[0]), sv[0], limitMs);
+    Use(Keep(sv[0]), sv[0], limitMs);
     return Keep(sv[1]);
   }
   // The line on two pipes; the board writes *toDoor and reads *fromDoor.
@@ -162,14 +166,14 @@ class CallerLine : public ::testing::Test {
     int out[2];
     ASSERT_EQ(pipe(in), 0);
     ASSERT_EQ(pipe(out), 0);
-    CallerLineTestReset(Keep(in[0]), Keep(out[1]), kLimitMs);
+    Use(Keep(in[0]), Keep(out[1]), kLimitMs);
     *toDoor = Keep(in[1]);
     *fromDoor = Keep(out[0]);
   }
   // The line on a pseudo-terminal's slave; returns the master.
   int UsePty(Pty* p = nullptr) {
     Pty pty = OpenPty();
-    CallerLineTestReset(Keep(pty.slave), pty.slave, kLimitMs);
+    Use(Keep(pty.slave), pty.slave, kLimitMs);
     if (p != nullptr) {
       *p = pty;
     }
@@ -177,10 +181,11 @@ class CallerLine : public ::testing::Test {
   }
   // What the program's waits do: sleep until the line has input, then take it.
   void WaitAndPump() {
-    Readable(CallerLineInputFd(), kEventMs);
-    CallerLinePump(true, false);
+    Readable(line_->InputFd(), kEventMs);
+    line_->Pump(true, false);
   }
 
+  std::unique_ptr<LineDriver> line_;
   std::vector<int> fds_;
 };
 
@@ -192,7 +197,7 @@ TEST_F(CallerLine, AnswersOnlyWhenBothEndsAreALine) {
     std::function<void()> putInPlace;
     bool present;
   };
-  const auto useBothEnds = [](int fd) { CallerLineTestReset(fd, fd, kLimitMs); };
+  const auto useBothEnds = [this](int fd) { Use(fd, fd, kLimitMs); };
   const PresenceCase cases[] = {
       {"socketpair", [this] { UseSocketPair(); }, true},
       {"pipes",
@@ -223,7 +228,7 @@ TEST_F(CallerLine, AnswersOnlyWhenBothEndsAreALine) {
        [this] {
          int p[2];
          ASSERT_EQ(pipe(p), 0);
-         CallerLineTestReset(Keep(p[1]), Keep(p[0]), kLimitMs);
+         Use(Keep(p[1]), Keep(p[0]), kLimitMs);
        },
        false},
   };
@@ -231,17 +236,17 @@ TEST_F(CallerLine, AnswersOnlyWhenBothEndsAreALine) {
     c.putInPlace();
     EXPECT_EQ(Call(0x04) == 0x1954, c.present) << c.line;
     EXPECT_EQ(Carrier(), c.present) << c.line;
-    EXPECT_EQ(CallerLineInputFd() >= 0, c.present) << c.line;
-    CallerLineRelease();
+    EXPECT_EQ(line_->InputFd() >= 0, c.present) << c.line;
+    line_->Release();
   }
 }
 
 TEST_F(CallerLine, WithoutADriverSendingDoesNothing) {
   int fd = Keep(open("/dev/null", O_RDWR));
-  CallerLineTestReset(fd, fd, kLimitMs);
+  Use(fd, fd, kLimitMs);
   ASSERT_NE(Call(0x04), 0x1954);
   Send("hello");
-  EXPECT_FALSE(CallerLineWantsWrite());
+  EXPECT_FALSE(line_->WantsWrite());
   EXPECT_EQ(Call(0x02) & 0x8000, 0x8000);
 }
 
@@ -265,19 +270,19 @@ TEST_F(CallerLine, OutputGoesOutInBufferFullsAndBeforeAWait) {
     got.append(buf, static_cast<size_t>(n));
   }
   EXPECT_EQ(writes, (std::vector<size_t>{4096, 4096}));
-  EXPECT_TRUE(CallerLineWantsWrite());
+  EXPECT_TRUE(line_->WantsWrite());
 
   // A status call leaves the rest for the wait, which writes it in one go.
   EXPECT_EQ(Call(0x03) & 0x6000, 0x2000);
   EXPECT_FALSE(Readable(peer, 0));
-  CallerLineFlush();
+  line_->Flush();
   EXPECT_EQ(Call(0x03) & 0x6000, 0x6000);
   ssize_t n = recv(peer, buf, sizeof buf, MSG_DONTWAIT);
   ASSERT_EQ(n, 10000 - 8192);
   got.append(buf, static_cast<size_t>(n));
   EXPECT_EQ(got, text);
-  EXPECT_FALSE(CallerLineWantsWrite());
-  EXPECT_EQ(CallerLineActivity(), 10000u);
+  EXPECT_FALSE(line_->WantsWrite());
+  EXPECT_EQ(line_->Activity(), 10000u);
 }
 
 TEST_F(CallerLine, SmallOutputWaitsForTheFlush) {
@@ -286,7 +291,7 @@ TEST_F(CallerLine, SmallOutputWaitsForTheFlush) {
   uint16_t ax = Call(0x01, 'x');
   EXPECT_EQ(ax & 0x6000, 0x2000);  // room, but not empty
   EXPECT_FALSE(Readable(peer, 0));
-  CallerLineFlush();
+  line_->Flush();
   EXPECT_EQ(ReadUpTo(peer, 1), "x");
 }
 
@@ -326,7 +331,7 @@ TEST_F(CallerLine, ReceivesBytesUnchangedInOrder) {
   }
   EXPECT_EQ(got, keys);
   EXPECT_EQ(Call(0x02), 0x8000);  // nothing waits
-  EXPECT_EQ(CallerLineActivity(), 4u);
+  EXPECT_EQ(line_->Activity(), 4u);
 }
 
 TEST_F(CallerLine, ReceiveCallReadsTheLineItself) {
@@ -376,7 +381,7 @@ TEST_F(CallerLine, AHangUpIsALostCarrierThatNeverSpins) {
          ASSERT_EQ(Call(0x04), 0x1954);
          closePeer(fromDoor);
          Send("x");
-         CallerLineFlush();  // EPIPE
+         line_->Flush();  // EPIPE
        }},
       {"pty closed",
        [&] {
@@ -390,18 +395,18 @@ TEST_F(CallerLine, AHangUpIsALostCarrierThatNeverSpins) {
        [&] {
          UseSocketPair();
          ASSERT_EQ(Call(0x04), 0x1954);
-         CallerLineHangUp();
+         line_->HangUp();
        }},
   };
   for (const auto& [how, hangUp] : ways) {
     hangUp();
     EXPECT_FALSE(Carrier()) << how;
     EXPECT_FALSE(Carrier()) << how;
-    EXPECT_EQ(CallerLineInputFd(), -1) << how;  // the waits stop watching it
-    EXPECT_EQ(CallerLineOutputFd(), -1) << how;
+    EXPECT_EQ(line_->InputFd(), -1) << how;  // the waits stop watching it
+    EXPECT_EQ(line_->OutputFd(), -1) << how;
     Send(std::string(10000, 'z'));  // returns at once, output dropped
-    EXPECT_FALSE(CallerLineWantsWrite()) << how;
-    CallerLineRelease();
+    EXPECT_FALSE(line_->WantsWrite()) << how;
+    line_->Release();
     for (int fd : fds_) {
       close(fd);
     }
@@ -449,8 +454,8 @@ TEST_F(CallerLine, LowerDtrOnPipesClosesBothAndKeepsTheDescriptorsTaken) {
   EXPECT_EQ(errno, EPIPE);
   // The descriptors now hold /dev/null, not a free slot or the old pipe.
   int nul = Keep(open("/dev/null", O_RDONLY));
-  CallerLineTestReset(fds_[0], fds_[1], kLimitMs);
-  EXPECT_TRUE(CallerLineIsFd(nul));
+  Use(fds_[0], fds_[1], kLimitMs);
+  EXPECT_TRUE(line_->ServesFile(nul));
 }
 
 TEST_F(CallerLine, LowerDtrOnAPtyLetsTheBoardSeeTheHangUp) {
@@ -503,7 +508,7 @@ TEST_F(CallerLine, SetsRateAndRawEightBitsOnATerminalAndRestoresThem) {
     // Raw: line ends and every byte value pass both ways unchanged.
     const std::string bytes("\r\n\x00\xff\x03", 5);
     Send(bytes);
-    CallerLineFlush();
+    line_->Flush();
     EXPECT_EQ(ReadUpTo(master, 5), bytes);
     ASSERT_EQ(write(master, bytes.data(), 5), 5);
     std::string got;
@@ -524,7 +529,7 @@ TEST_F(CallerLine, SetsRateAndRawEightBitsOnATerminalAndRestoresThem) {
     EXPECT_EQ(after.c_cflag, before.c_cflag);
     EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
     EXPECT_EQ(fcntl(pty.slave, F_GETFL), flagsBefore);
-    CallerLineRelease();
+    line_->Release();
   }
 }
 
@@ -547,12 +552,12 @@ TEST_F(CallerLine, KnowsItsOwnLineByFileNotByNumber) {
   Pty other = OpenPty();
   Keep(other.master);
   Keep(other.slave);
-  EXPECT_TRUE(CallerLineIsFd(pty.slave));
-  EXPECT_TRUE(CallerLineIsFd(again));
-  EXPECT_TRUE(CallerLineIsFd(copy));
-  EXPECT_FALSE(CallerLineIsFd(other.slave));
-  EXPECT_FALSE(CallerLineIsFd(pty.master));
-  EXPECT_FALSE(CallerLineIsFd(-1));
+  EXPECT_TRUE(line_->ServesFile(pty.slave));
+  EXPECT_TRUE(line_->ServesFile(again));
+  EXPECT_TRUE(line_->ServesFile(copy));
+  EXPECT_FALSE(line_->ServesFile(other.slave));
+  EXPECT_FALSE(line_->ServesFile(pty.master));
+  EXPECT_FALSE(line_->ServesFile(-1));
 }
 
 // ---- a caller who stops reading, a caller who floods
@@ -569,13 +574,13 @@ TEST_F(CallerLine, StalledOutputKeepsTheCarrierUntilTheLimit) {
   FillSocket(fds_[0]);
   Send("x");
   EXPECT_TRUE(Carrier());  // the flush took nothing, the limit is far
-  EXPECT_TRUE(CallerLineWantsWrite());
+  EXPECT_TRUE(line_->WantsWrite());
   // The caller reads again: the waits hand the line over when it is writable.
   char buf[65536];
   while (recv(peer, buf, sizeof buf, MSG_DONTWAIT) > 0) {
   }
-  CallerLinePump(false, true);
-  EXPECT_FALSE(CallerLineWantsWrite());
+  line_->Pump(false, true);
+  EXPECT_FALSE(line_->WantsWrite());
   EXPECT_TRUE(Carrier());
 }
 
@@ -585,7 +590,7 @@ TEST_F(CallerLine, OutputStalledForTheLimitIsALostCarrier) {
   FillSocket(fds_[0]);
   Send(std::string(1 << 20, 'y'));  // would wait for room forever
   EXPECT_FALSE(Carrier());
-  EXPECT_FALSE(CallerLineWantsWrite());
+  EXPECT_FALSE(line_->WantsWrite());
   Call(0x08);  // a flush of a dead line returns at once
 }
 
@@ -595,13 +600,13 @@ TEST_F(CallerLine, ARequestToEndGivesStalledOutputUpAfterAShortGrace) {
   FillSocket(fds_[0]);
   Send("x");
   EXPECT_TRUE(Carrier());  // the line waits for its caller
-  CallerLineEndRequested();
+  line_->EndRequested();
   const auto start = std::chrono::steady_clock::now();
   Send(std::string(8192, 'z'));  // a transmit that waits for room
   Call(0x08);                    // and the exit's flush
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_FALSE(Carrier());
-  EXPECT_FALSE(CallerLineWantsWrite());
+  EXPECT_FALSE(line_->WantsWrite());
   // Not a measure of speed: without the request both waits last the minute.
   EXPECT_LT(waited, std::chrono::seconds(10));
 }
@@ -653,14 +658,14 @@ TEST_F(CallerLine, OutputThatWaitsCalledWritableButThatTakesNothingIsPutOff) {
   ASSERT_EQ(Call(0x04), 0x1954);
   faults.sendRefuses = true;
   Send("x");
-  CallerLineFlush();
-  ASSERT_TRUE(CallerLineWantsWrite());
+  line_->Flush();
+  ASSERT_TRUE(line_->WantsWrite());
   // A wait called the line writable and the write took nothing: the waits
   // leave its output out until the retry is due, so they cannot spin.
-  CallerLinePump(false, true);
-  EXPECT_FALSE(CallerLineWantsWrite());
-  EXPECT_GE(CallerLineRetryInMs(), 0);
-  EXPECT_LE(CallerLineRetryInMs(), 500);
+  line_->Pump(false, true);
+  EXPECT_FALSE(line_->WantsWrite());
+  EXPECT_GE(line_->RetryInMs(), 0);
+  EXPECT_LE(line_->RetryInMs(), 500);
   EXPECT_TRUE(Carrier());
 }
 
@@ -681,7 +686,7 @@ TEST_F(CallerLine, AWaitForRoomBacksOffOnADegenerateLineAndEndsAtTheStallLimit) 
     EXPECT_LT(faults.sends, 100);
     EXPECT_LT(faults.polls, 100);
     faults = {};
-    CallerLineRelease();
+    line_->Release();
     for (int fd : fds_) {
       close(fd);
     }

@@ -1,4 +1,4 @@
-#include "platform/host/sysop_screen.h"
+#include "platform/host/host_video.h"
 
 #include "platform/host/screen_diff.h"
 #include "platform/host/sysop_terminal.h"

@@ -1,5 +1,6 @@
 // Keys from the sysop's terminal (or a pipe standing for it), decoded into
-// the console's key form and queued for the keyboard service.
+// the console's key form and queued for the keyboard service. The waits read
+// the terminal into the queue; the keyboard takes keys out of it.
 #pragma once
 #include <stdint.h>
 
@@ -12,3 +13,8 @@ void KeysReadable();
 int KeysPauseMs();
 // Releases a held sequence once its pause has passed.
 void KeysCheckPause();
+// Keys waiting in the queue; the next one (0 when none).
+uint16_t KeysQueued();
+uint8_t KeysTake();
+// The keyboard has ended: no descriptor and nothing held.
+bool KeysEnded();

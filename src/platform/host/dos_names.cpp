@@ -1,4 +1,4 @@
-#include "platform/host/dos_files.h"
+#include "platform/host/dos_names.h"
 
 #include <dirent.h>
 #include <errno.h>

@@ -1,0 +1,108 @@
+#include "platform/host/event_loop.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <time.h>
+
+#include "platform/host/caller_line.h"
+#include "platform/host/host_video.h"
+#include "platform/host/key_queue.h"
+#include "platform/host/signals.h"
+#include "platform/host/sysop_terminal.h"
+
+namespace {
+
+void SleepMs(int ms) {
+  if (ms > 0) {
+    const struct timespec pause = {ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+}  // namespace
+
+bool LineInUse() {
+  return !(TerminalAttached() && TerminalLocal());
+}
+
+bool EventLoopWait(int timeoutMs, bool skipLineInput) {
+  CheckSignals();
+  LineDriver& caller = CallerLine();
+  const bool line = LineInUse();
+  if (line) {
+    caller.Flush();
+  }
+  ScreenRender();
+
+  struct pollfd fds[5];
+  nfds_t n = 0;
+  int signalAt = -1;
+  int lineInAt = -1;
+  int lineOutAt = -1;
+  int keysAt = -1;
+  int screenAt = -1;
+  if (SignalFd() >= 0) {
+    signalAt = static_cast<int>(n);
+    fds[n++] = {SignalFd(), POLLIN, 0};
+  }
+  if (line && !skipLineInput && caller.InputFd() >= 0) {
+    lineInAt = static_cast<int>(n);
+    fds[n++] = {caller.InputFd(), POLLIN, 0};
+  }
+  if (line && caller.WantsWrite() && caller.OutputFd() >= 0) {
+    lineOutAt = static_cast<int>(n);
+    fds[n++] = {caller.OutputFd(), POLLOUT, 0};
+  }
+  if (KeysPollFd() >= 0) {
+    keysAt = static_cast<int>(n);
+    fds[n++] = {KeysPollFd(), POLLIN, 0};
+  }
+  if (TerminalOutputPending() && TerminalScreenFd() >= 0) {
+    screenAt = static_cast<int>(n);
+    fds[n++] = {TerminalScreenFd(), POLLOUT, 0};
+  }
+  const int dues[2] = {KeysPauseMs(), line ? caller.RetryInMs() : -1};
+  for (const int due : dues) {
+    if (due >= 0 && due < timeoutMs) {
+      timeoutMs = due;
+    }
+  }
+  const int ready = poll(fds, n, timeoutMs < 0 ? 0 : timeoutMs);
+  bool lineGaveNothing = false;
+  if (ready > 0) {
+    const short anyIn = POLLIN | POLLHUP | POLLERR | POLLNVAL;
+    if (signalAt >= 0 && fds[signalAt].revents != 0) {
+      DrainSignalFd();
+    }
+    const bool lineIn = lineInAt >= 0 && (fds[lineInAt].revents & anyIn) != 0;
+    const bool lineOut = lineOutAt >= 0 && fds[lineOutAt].revents != 0;
+    if (lineIn || lineOut) {
+      const uint32_t before = caller.Activity();
+      caller.Pump(lineIn, lineOut);
+      lineGaveNothing = lineIn && caller.Activity() == before;
+    }
+    if (lineInAt >= 0 && !lineIn) {
+      caller.InputQuiet();
+    }
+    if (keysAt >= 0 && (fds[keysAt].revents & anyIn) != 0) {
+      KeysReadable();
+    }
+    if (screenAt >= 0 && fds[screenAt].revents != 0) {
+      if ((fds[screenAt].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+        TerminalDropScreen();
+      } else {
+        TerminalWritePending();
+      }
+    }
+  } else if (ready == 0 && lineInAt >= 0) {
+    caller.InputQuiet();
+  } else if (ready < 0 && errno != EINTR) {
+    // A poll that fails must not make the waits spin: the time passes as a
+    // quiet wait's would (input is still read by the status calls).
+    lineGaveNothing = true;
+    SleepMs(timeoutMs < kQuietWaitCeilingMs ? timeoutMs : kQuietWaitCeilingMs);
+  }
+  KeysCheckPause();
+  CheckSignals();
+  return lineGaveNothing;
+}

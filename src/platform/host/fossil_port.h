@@ -1,0 +1,12 @@
+// The FOSSIL driver's registers over a line driver: interrupt 14h's calls
+// (00h-1Eh) read from the registers, the line's state packed into the
+// status word.
+#pragma once
+
+#include "platform/gate.h"
+#include "platform/host/line_driver.h"
+
+// One call on line: AH the function, AL and CX its arguments, the answer in
+// AX. 04h (and the line set-ups 00h and 1Eh) find the line; 04h answers 1954h
+// when there is one. Until a line is found every other call does nothing.
+void FossilPortCall(LineDriver* line, Registers* regs);

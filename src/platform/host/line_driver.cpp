@@ -1,0 +1,525 @@
+// The driver of a caller's line (line_driver.h): finding the line, its
+// terminal settings, the carrier, the buffers and the waits on them, lowering
+// DTR and the release. Longer than most files here: it is one class, and
+// every part of it reads and moves the one state of the line.
+#include "platform/host/line_driver.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/host/monotonic_clock.h"
+
+namespace {
+
+constexpr uint64_t kPeekMs = 10;
+// Once the process was asked to end, output is waited for this long in all:
+// a board that sends SIGTERM expects the door gone at once, not after the
+// stall limit.
+constexpr uint64_t kEndGraceMs = 1500;
+constexpr int kWaitSliceMs = 250;
+// A line that poll calls writable but that takes nothing (or a poll that
+// fails) is looked at again only after a pause that starts at 1 ms and
+// doubles up to this, as a quiet wait's does; the stall limit runs meanwhile.
+constexpr uint64_t kRetryCeilingMs = 500;
+
+// True when fd has an event of `events` now; used before a call on a
+// descriptor that could not be made non-blocking, which must never wait.
+bool ReadyNow(int fd, short events) {
+  pollfd p = {fd, events, 0};
+  return poll(&p, 1, 0) > 0;
+}
+
+}  // namespace
+
+bool LineDriver::Active() {
+  if (hungUp_ && state_ == LineState::kOpen) {
+    Lose();
+  }
+  return state_ == LineState::kOpen;
+}
+
+void LineDriver::Lose() {
+  if (state_ == LineState::kOpen) {
+    state_ = LineState::kLost;
+  }
+  txLen_ = 0;
+  stalled_ = false;
+}
+
+void LineDriver::TakeIds() {
+  if (idsTaken_) {
+    return;
+  }
+  idsTaken_ = true;
+  inId_ = FileIdOf(in_);
+  outId_ = FileIdOf(out_);
+}
+
+bool LineDriver::ServesFile(int fd) {
+  TakeIds();
+  const FileId id = FileIdOf(fd);
+  return SameFile(id, inId_) || SameFile(id, outId_);
+}
+
+bool LineDriver::Open() {
+  if (state_ != LineState::kUnopened) {
+    return state_ != LineState::kReleased;
+  }
+  TakeIds();
+  inKind_ = LineKindOf(in_, false);
+  outKind_ = LineKindOf(out_, true);
+  if (inKind_ == LineKind::kNone || outKind_ == LineKind::kNone) {
+    return false;
+  }
+  ttyFd_ = isatty(out_) ? out_ : (isatty(in_) ? in_ : -1);
+  zeroReadIsEnd_ = true;
+  if (KeepMode(&mode_, ttyFd_)) {
+    const termios& own = mode_.mode;
+    zeroReadIsEnd_ = (own.c_lflag & ICANON) != 0 || own.c_cc[VMIN] > 0;
+    int bits = 0;
+    if (ioctl(ttyFd_, TIOCMGET, &bits) == 0) {
+      modem_ = (own.c_cflag & CLOCAL) == 0 ? ModemKind::kCarrierDetected : ModemKind::kLocal;
+    }
+    dcd_ = (bits & TIOCM_CD) != 0;
+  }
+  // Sockets are used with per-call flags; pipes and terminals are switched to
+  // non-blocking for the run (given back on release) so no write can hang.
+  const bool inSocket = inKind_ == LineKind::kSocket;
+  const bool outSocket = outKind_ == LineKind::kSocket;
+  if (!inSocket) {
+    KeepFlags(&inFlags_, in_);
+  }
+  if (!outSocket) {
+    KeepFlags(&outFlags_, out_);
+  }
+  inBlocking_ = !inSocket && !MakeNonBlocking(inFlags_);
+  outBlocking_ = !outSocket && !MakeNonBlocking(outFlags_);
+  state_ = LineState::kOpen;
+  return true;
+}
+
+void LineDriver::SetRaw(speed_t speed) {
+  if (!mode_.kept) {
+    return;
+  }
+  termios t = mode_.mode;
+  cfmakeraw(&t);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSTOPB);
+  t.c_cflag |= CREAD;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  if (speed != B0) {
+    cfsetispeed(&t, speed);
+    cfsetospeed(&t, speed);
+  }
+  if (ChangeMode(&mode_, t)) {
+    zeroReadIsEnd_ = true;
+  }
+}
+
+bool LineDriver::Carrier() {
+  if (!Active()) {
+    return false;
+  }
+  uint64_t now = MonotonicMs();
+  CheckStall(now);
+  if (state_ != LineState::kOpen) {
+    return false;
+  }
+  if (modem_ != ModemKind::kCarrierDetected) {
+    return true;
+  }
+  if (now - lastDcdMs_ >= kPeekMs) {
+    lastDcdMs_ = now;
+    int bits = 0;
+    if (ioctl(ttyFd_, TIOCMGET, &bits) == 0) {
+      dcd_ = (bits & TIOCM_CD) != 0;
+    }
+  }
+  return dcd_;
+}
+
+// Gives the terminal and the descriptors the settings they came with.
+void LineDriver::RestoreSettings() {
+  if (mode_.changed) {
+    // The line's own settings let its keys make signals again while the door
+    // is still its foreground process: from here to the end a caller's ^C,
+    // ^\ or ^Z must not decide how the door ends.
+    (void)signal(SIGINT, SIG_IGN);
+    (void)signal(SIGQUIT, SIG_IGN);
+    (void)signal(SIGTSTP, SIG_IGN);
+    GiveModeBack(&mode_);
+  }
+  GiveFlagsBack(&inFlags_);
+  GiveFlagsBack(&outFlags_);
+}
+
+// Both ends closed on the door's side; /dev/null takes each descriptor so
+// nothing else reuses it.
+void LineDriver::CloseDescriptors() {
+  int nul = -1;
+  const int fds[2] = {in_, out_};
+  const bool sockets[2] = {inKind_ == LineKind::kSocket, outKind_ == LineKind::kSocket};
+  for (int i = 0; i < 2; ++i) {
+    int fd = fds[i];
+    if (sockets[i]) {
+      shutdown(fd, SHUT_RDWR);
+      continue;
+    }
+    if (nul < 0) {
+      nul = open("/dev/null", O_RDWR | O_CLOEXEC);
+    }
+    if (nul >= 0) {
+      dup2(nul, fd);
+    } else {
+      close(fd);
+    }
+  }
+  if (nul >= 0 && nul != in_ && nul != out_) {
+    close(nul);
+  }
+}
+
+void LineDriver::LowerDtr() {
+  if (!Active()) {
+    return;
+  }
+  if (modem_ != ModemKind::kNone) {
+    int bits = TIOCM_DTR;
+    ioctl(ttyFd_, TIOCMBIC, &bits);
+    // Without modem control DCD cannot show the hang-up; the line is done.
+    if (modem_ == ModemKind::kLocal) {
+      state_ = LineState::kClosed;
+    }
+    return;
+  }
+  Drain();
+  RestoreSettings();
+  state_ = LineState::kClosed;
+  txLen_ = 0;
+  CloseDescriptors();
+}
+
+void LineDriver::Purge() {
+  txLen_ = 0;
+  stalled_ = false;
+  if (ttyFd_ >= 0 && (state_ == LineState::kOpen || state_ == LineState::kLost)) {
+    tcflush(ttyFd_, TCOFLUSH);
+  }
+}
+
+void LineDriver::Release() {
+  if (state_ == LineState::kUnopened || state_ == LineState::kReleased) {
+    return;
+  }
+  if (Carrier()) {
+    Drain();
+  }
+  txLen_ = 0;
+  RestoreSettings();
+  state_ = LineState::kReleased;
+}
+
+// True once the grace after a request to end has run out; it starts when a
+// wait first sees the request.
+bool LineDriver::GraceOver(uint64_t now) {
+  if (!endRequested_) {
+    return false;
+  }
+  if (graceEndMs_ == 0) {
+    graceEndMs_ = now + kEndGraceMs;
+  }
+  return now >= graceEndMs_;
+}
+
+// The output took nothing although a wait called it writable, or the wait
+// failed: the next look at it is put off, longer each time.
+void LineDriver::PutOffRetry(uint64_t now) {
+  retryMs_ = retryMs_ == 0 ? 1 : retryMs_ * 2;
+  if (retryMs_ > kRetryCeilingMs) {
+    retryMs_ = kRetryCeilingMs;
+  }
+  retryAtMs_ = now + retryMs_;
+}
+
+// Sleeps until the output is due again, for waits whose poll failed.
+void LineDriver::SleepUntilRetry(uint64_t now) {
+  if (retryAtMs_ > now) {
+    const uint64_t ms = retryAtMs_ - now;
+    timespec pause = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+// Sends what the line takes now, in one write.
+void LineDriver::WriteSome(uint64_t now) {
+  ssize_t n = 0;
+  if (outBlocking_ && !ReadyNow(out_, POLLOUT)) {
+    errno = EAGAIN;
+    n = -1;
+  } else {
+    do {
+      n = outKind_ == LineKind::kSocket ? send(out_, tx_, txLen_, MSG_DONTWAIT | MSG_NOSIGNAL)
+                                        : write(out_, tx_, txLen_);
+    } while (n < 0 && errno == EINTR);
+  }
+  if (n > 0) {
+    size_t sent = static_cast<size_t>(n);
+    memmove(tx_, tx_ + sent, txLen_ - sent);
+    txLen_ -= sent;
+    activity_ += static_cast<uint32_t>(sent);
+    stalled_ = false;
+    retryMs_ = 0;
+    retryAtMs_ = 0;
+    return;
+  }
+  if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) {
+    if (!stalled_) {
+      stalled_ = true;
+      stallStartMs_ = now;
+    }
+    return;
+  }
+  // EPIPE, ECONNRESET, EIO, ENOTCONN, ETIMEDOUT and every other failure:
+  // a line that cannot be written is gone.
+  Lose();
+}
+
+// Reads one block. When the receive buffer is full the block is dropped: a
+// caller typing that far ahead loses the excess, and a flood can neither
+// grow memory nor stop the door from reading (which could deadlock a peer
+// that only reads once its own write is done).
+void LineDriver::ReadBlock(uint64_t now) {
+  lastReadMs_ = now;
+  if (rxHead_ > 0) {
+    memmove(rx_, rx_ + rxHead_, rxLen_ - rxHead_);
+    rxLen_ -= rxHead_;
+    rxHead_ = 0;
+  }
+  uint8_t overflow[kRxSize];
+  size_t room = kRxSize - rxLen_;
+  uint8_t* dest = room > 0 ? rx_ + rxLen_ : overflow;
+  size_t size = room > 0 ? room : sizeof overflow;
+  if (inBlocking_ && !ReadyNow(in_, POLLIN)) {
+    return;
+  }
+  ssize_t n;
+  do {
+    n = inKind_ == LineKind::kSocket ? recv(in_, dest, size, MSG_DONTWAIT) : read(in_, dest, size);
+  } while (n < 0 && errno == EINTR);
+  if (n > 0) {
+    activity_ += static_cast<uint32_t>(n);
+    if (room > 0) {
+      rxLen_ += static_cast<size_t>(n);
+    }
+    return;
+  }
+  if (n == 0) {
+    if (zeroReadIsEnd_) {
+      Lose();
+    }
+    return;
+  }
+  if (errno != EAGAIN && errno != EWOULDBLOCK) {
+    Lose();
+  }
+}
+
+void LineDriver::CheckStall(uint64_t now) {
+  if (txLen_ == 0) {
+    return;
+  }
+  if ((stalled_ && now - stallStartMs_ >= stallLimitMs_) || GraceOver(now)) {
+    Lose();
+  }
+}
+
+// What a status or receive call does when nothing was received: the line is
+// read if it is due (always when force). Output is left for the next wait,
+// so a step's bytes go out together.
+void LineDriver::ServiceDue(bool force) {
+  if (!Active() || InputWaiting()) {
+    return;
+  }
+  uint64_t now = MonotonicMs();
+  CheckStall(now);
+  if (state_ == LineState::kOpen && (force || now - lastReadMs_ >= kPeekMs)) {
+    ReadBlock(now);
+  }
+}
+
+void LineDriver::Service() {
+  ServiceDue(false);
+}
+
+// Waits until at most `most` bytes are buffered, reading input meanwhile.
+void LineDriver::WaitForOutput(size_t most) {
+  while (Active() && txLen_ > most) {
+    uint64_t now = MonotonicMs();
+    if (now >= retryAtMs_) {
+      WriteSome(now);
+    }
+    if (state_ != LineState::kOpen || txLen_ <= most) {
+      return;
+    }
+    if (GraceOver(now)) {
+      Lose();
+      return;
+    }
+    uint64_t left = 0;
+    if (stalled_) {
+      uint64_t waited = now - stallStartMs_;
+      if (waited >= stallLimitMs_) {
+        Lose();
+        return;
+      }
+      left = stallLimitMs_ - waited;
+      if (graceEndMs_ != 0 && graceEndMs_ - now < left) {
+        left = graceEndMs_ - now;
+      }
+      if (left > static_cast<uint64_t>(kWaitSliceMs)) {
+        left = kWaitSliceMs;
+      }
+    }
+    // While the output is put off it is not polled: it would answer at once.
+    const bool putOff = now < retryAtMs_;
+    if (putOff && retryAtMs_ - now < left) {
+      left = retryAtMs_ - now;
+    }
+    pollfd fds[2] = {{putOff ? -1 : out_, POLLOUT, 0}, {in_, POLLIN, 0}};
+    const int ready = poll(fds, 2, static_cast<int>(left));
+    if (ready < 0 && errno != EINTR) {
+      PutOffRetry(now);
+      SleepUntilRetry(now);
+      continue;
+    }
+    if (ready > 0 && fds[1].revents != 0) {
+      ReadBlock(MonotonicMs());
+    }
+    if (ready > 0 && fds[0].revents != 0) {
+      const uint32_t before = activity_;
+      WriteSome(MonotonicMs());
+      if (activity_ == before) {
+        PutOffRetry(MonotonicMs());
+      }
+    }
+  }
+}
+
+void LineDriver::Drain() {
+  WaitForOutput(0);
+  if (!Active() || modem_ == ModemKind::kNone) {
+    return;
+  }
+  int queued = 0;
+  int last = -1;
+  uint64_t since = MonotonicMs();
+  while (ioctl(ttyFd_, TIOCOUTQ, &queued) == 0 && queued > 0) {
+    uint64_t now = MonotonicMs();
+    if (GraceOver(now)) {
+      Lose();
+      return;
+    }
+    if (queued != last) {
+      last = queued;
+      since = now;
+    } else if (now - since >= stallLimitMs_) {
+      Lose();
+      return;
+    }
+    poll(nullptr, 0, 10);
+  }
+}
+
+void LineDriver::Transmit(uint8_t ch) {
+  if (!Active()) {
+    return;
+  }
+  if (txLen_ == kTxSize) {
+    WaitForOutput(kTxSize - 1);
+    if (!Active()) {
+      return;
+    }
+  }
+  tx_[txLen_++] = ch;
+  if (txLen_ == kTxSize) {
+    WriteSome(MonotonicMs());
+  }
+}
+
+bool LineDriver::Receive(uint8_t* ch) {
+  ServiceDue(true);
+  if (!InputWaiting()) {
+    return false;
+  }
+  *ch = rx_[rxHead_++];
+  return true;
+}
+
+int LineDriver::InputFd() {
+  return Active() ? in_ : -1;
+}
+
+int LineDriver::OutputFd() {
+  return Active() ? out_ : -1;
+}
+
+bool LineDriver::WantsWrite() {
+  return Active() && txLen_ > 0 && MonotonicMs() >= retryAtMs_;
+}
+
+int LineDriver::RetryInMs() {
+  if (!Active() || txLen_ == 0 || retryAtMs_ == 0) {
+    return -1;
+  }
+  const uint64_t now = MonotonicMs();
+  return now >= retryAtMs_ ? 0 : static_cast<int>(retryAtMs_ - now);
+}
+
+void LineDriver::Pump(bool readable, bool writable) {
+  if (!Active()) {
+    return;
+  }
+  uint64_t now = MonotonicMs();
+  if (readable) {
+    ReadBlock(now);
+  }
+  if (writable && txLen_ > 0 && state_ == LineState::kOpen) {
+    const uint32_t before = activity_;
+    WriteSome(now);
+    if (activity_ == before && state_ == LineState::kOpen) {
+      PutOffRetry(now);
+    }
+  }
+  CheckStall(now);
+}
+
+void LineDriver::InputQuiet() {
+  if (Active()) {
+    lastReadMs_ = MonotonicMs();
+  }
+}
+
+bool LineDriver::InputWaitingOrGone() {
+  const bool opened = state_ != LineState::kUnopened && state_ != LineState::kReleased;
+  return opened && (!Active() || InputWaiting());
+}
+
+void LineDriver::Flush() {
+  if (!Active() || txLen_ == 0) {
+    return;
+  }
+  uint64_t now = MonotonicMs();
+  if (now < retryAtMs_) {
+    return;
+  }
+  WriteSome(now);
+  CheckStall(now);
+}

@@ -1,0 +1,145 @@
+#include "platform/host/signals.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "platform/host/caller_line.h"
+#include "platform/host/host_process.h"
+#include "platform/host/host_video.h"
+#include "platform/host/sysop_terminal.h"
+#include "platform/process.h"
+
+namespace {
+
+constexpr int kSignalBase = 128;
+
+constinit int signalPipe[2] = {-1, -1};
+
+// Written by the signal handlers.
+volatile sig_atomic_t endRequest = 0;  // the signal that asked the door to end
+volatile sig_atomic_t hungUp = 0;
+volatile sig_atomic_t viewHungUp = 0;
+volatile sig_atomic_t resized = 0;
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+struct sigaction previousAction[sizeof kFatalSignals / sizeof kFatalSignals[0]];
+
+void Wake() {
+  const int saved = errno;
+  if (signalPipe[1] >= 0) {
+    const char byte = 1;
+    (void)!write(signalPipe[1], &byte, 1);
+  }
+  errno = saved;
+}
+
+void OnEndRequest(int sig) {
+  if (endRequest != 0 || HostHalting()) {
+    TerminalRestoreModes();
+    _exit(kSignalBase + sig);
+  }
+  endRequest = sig;
+  CallerLine().EndRequested();  // output no caller takes must not hold the end
+  Wake();
+}
+
+void OnHangUp(int) {
+  if (TerminalViewOnControllingTerminal()) {
+    viewHungUp = 1;  // the sysop's terminal went away; the caller is still there
+  } else {
+    CallerLine().HangUp();
+    hungUp = 1;
+  }
+  Wake();
+}
+
+void OnResize(int) {
+  resized = 1;
+  Wake();
+}
+
+// A crash still gives the terminal its mode back, then takes its course.
+void OnFatal(int sig) {
+  TerminalRestoreModes();
+  for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
+    if (kFatalSignals[i] == sig) {
+      sigaction(sig, &previousAction[i], nullptr);
+    }
+  }
+  (void)raise(sig);
+}
+
+void Handle(int sig, void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(sig, &action, nullptr);
+}
+
+}  // namespace
+
+void InstallSignals() {
+  if (pipe2(signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    signalPipe[0] = -1;
+    signalPipe[1] = -1;
+  }
+  // Never on a standard number, even where /dev/null could not fill one.
+  for (int& end : signalPipe) {
+    if (end >= 0 && end <= 2) {
+      const int moved = fcntl(end, F_DUPFD_CLOEXEC, 3);
+      close(end);
+      end = moved;
+    }
+  }
+  (void)signal(SIGPIPE, SIG_IGN);  // a broken line is a lost carrier, not a kill
+  // The door never stops itself over its terminal.
+  (void)signal(SIGTTOU, SIG_IGN);
+  (void)signal(SIGTTIN, SIG_IGN);
+  Handle(SIGTERM, OnEndRequest);
+  Handle(SIGINT, OnEndRequest);
+  Handle(SIGHUP, OnHangUp);
+  Handle(SIGWINCH, OnResize);
+  for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
+    struct sigaction action = {};
+    action.sa_handler = OnFatal;
+    sigemptyset(&action.sa_mask);
+    sigaction(kFatalSignals[i], &action, &previousAction[i]);
+  }
+}
+
+void CheckSignals() {
+  if (HostHalting()) {
+    return;
+  }
+  if (endRequest != 0) {
+    Halt(static_cast<uint8_t>(kSignalBase + endRequest));
+  }
+  if (hungUp != 0 && TerminalAttached() && TerminalLocal()) {
+    // Locally there is no carrier to test: the terminal was the caller's side.
+    Halt(kSignalBase + SIGHUP);
+  }
+  if (viewHungUp != 0) {
+    viewHungUp = 0;
+    TerminalDropScreen();
+    TerminalDropKeys();
+  }
+  if (resized != 0) {
+    resized = 0;
+    if (ScreenShown()) {
+      ScreenRepaint();
+    }
+  }
+}
+
+int SignalFd() {
+  return signalPipe[0];
+}
+
+void DrainSignalFd() {
+  char bytes[64];
+  while (signalPipe[0] >= 0 && read(signalPipe[0], bytes, sizeof bytes) > 0) {
+  }
+}

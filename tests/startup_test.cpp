@@ -125,6 +125,7 @@ TEST_F(DoorStartTest, DoorSysCallerGetsThePortAndYellowFirst) {
   EXPECT_EQ(DoorState.ComPort, 0);
   EXPECT_EQ(DoorState.ConnectBaud, 19200);
   EXPECT_EQ(sim::Attaches(), std::vector<bool>{false});
+  EXPECT_TRUE(sim::Links().empty());  // only DOOR32.SYS names a link
   EXPECT_GT(FossilCalls(), 0);
   EXPECT_TRUE(DoorState.AnsiOn);
   EXPECT_EQ(DoorState.CurFore, 14);
@@ -214,6 +215,7 @@ TEST_F(DoorStartTest, Door32CallerGetsTheComPortAndTheNodeOfLineElevenUnlessNAns
     EXPECT_TRUE(DoorState.PortOpen) << label;
     EXPECT_EQ(DoorState.ComPort, 1) << label;  // COM2 is FOSSIL port 1
     EXPECT_EQ(sim::Attaches(), std::vector<bool>{false}) << label;
+    EXPECT_EQ(sim::Links(), (std::vector<std::pair<uint8_t, int32_t>>{{kCommSerial, 2}})) << label;
     for (const sim::GateCall& call : sim::GateLog()) {
       if (call.number == 0x14) {
         EXPECT_EQ(call.in.dx, 1) << label;
@@ -232,6 +234,7 @@ TEST_F(DoorStartTest, Door32LocalTypeShowsTheFilesCallerWithoutPortOrLogIn) {
   EXPECT_FALSE(DoorState.PortOpen);
   EXPECT_EQ(FossilCalls(), 0);
   EXPECT_EQ(sim::Attaches(), std::vector<bool>{true});
+  EXPECT_TRUE(sim::Links().empty());
   EXPECT_EQ(Text(DoorState.UserName), "Joe Caller");
   EXPECT_EQ(DoorState.NodeNumber, 3);
   EXPECT_EQ(DoorState.TimeAllowed, 45);

@@ -10,6 +10,7 @@
 #include "doorkit/multitasker.h"
 #include "doorkit/output.h"
 #include "doorkit/status_line.h"
+#include "platform/caller_link.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 
@@ -94,6 +95,9 @@ void ReadDropFile() {
       break;
     case kDropDoor32:
       ReadDoor32Sys();
+      if (!DoorState.LocalMode) {
+        CallerLinkNamed(DoorState.CommType, DoorState.CommHandle);
+      }
       ConsoleAttach(DoorState.LocalMode);
       break;
     default:  // kDropLocal; the configuration check admits no other kind

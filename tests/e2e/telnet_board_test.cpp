@@ -1,7 +1,8 @@
-// A board made of a telnet server, as the README's recipe wires it: socat
-// listening on a local port starts inetutils-telnetd, which runs the example
-// node script (it writes DOOR.SYS and runs the door on the telnet server's
-// pseudo-terminal); the caller is the Debian telnet client on a
+// Boards made as the README's recipes wire them: socat listening on a local
+// port starts inetutils-telnetd, which runs the example node script (it
+// writes DOOR.SYS and runs the door on the telnet server's pseudo-terminal);
+// or socat starts the node script on the raw connection and the door does
+// the telnet itself (/T). The caller is the Debian telnet client on a
 // pseudo-terminal of 80x25, negotiating as it does with any telnet server.
 // The packages come from scripts/test.sh (scripts/install-deps.sh).
 #include <arpa/inet.h>
@@ -64,7 +65,10 @@ bool Listening(int port) {
   return false;
 }
 
-class TelnetBoard : public ::testing::Test {
+// Who speaks telnet with the caller.
+enum class TelnetEnd { kTelnetServer, kDoor };
+
+class TelnetBoard : public ::testing::TestWithParam<TelnetEnd> {
  protected:
   void SetUp() override {
     for (const char* tool : {kSocat, kTelnetd, kTelnet}) {
@@ -90,6 +94,7 @@ class TelnetBoard : public ::testing::Test {
     dir_.Write("node.sh", "#!/bin/sh\nVRASKO='" + std::string(VRASKO_PROGRAM) + "' DOOR_DIR='" +
                               dir_.Path() + "' NODE_DIR='" + dir_.Path() +
                               "/node1' CALLER_NAME='Joe Caller' DOOR_LOG='" + Log() +
+                              "' DOOR_OPTIONS='" + (GetParam() == TelnetEnd::kDoor ? "/T" : "") +
                               "' exec sh '" + std::string(VRASKO_EXAMPLES) + "/telnet-node.sh'\n");
     ASSERT_EQ(chmod((dir_.Path() + "/node.sh").c_str(), 0700), 0);
 
@@ -97,11 +102,13 @@ class TelnetBoard : public ::testing::Test {
     ASSERT_GT(port, 0);
     null_ = open("/dev/null", O_RDWR | O_CLOEXEC);
     const int quiet[3] = {null_, null_, null_};
-    board_.StartProgram(
-        kSocat, dir_.Path(),
-        {"TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
-         std::string("EXEC:") + kTelnetd + " -h -E " + dir_.Path() + "/node.sh,nofork"},
-        quiet, -1);
+    const std::string node = dir_.Path() + "/node.sh";
+    board_.StartProgram(kSocat, dir_.Path(),
+                        {"TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
+                         GetParam() == TelnetEnd::kDoor
+                             ? "EXEC:" + node + ",nofork"
+                             : std::string("EXEC:") + kTelnetd + " -h -E " + node + ",nofork"},
+                        quiet, -1);
     ASSERT_TRUE(PumpUntil(
         board_, [&] { return Listening(port); }, 10000, [](int ms) { usleep(ms * 1000); }));
 
@@ -150,7 +157,7 @@ class TelnetBoard : public ::testing::Test {
   std::string screenBytes_;
 };
 
-TEST_F(TelnetBoard, CallerSeesTheAdoptPageAndOneKeyEndsTheDoorWithZero) {
+TEST_P(TelnetBoard, CallerSeesTheAdoptPageAndOneKeyEndsTheDoorWithZero) {
   Call(0);
   ASSERT_TRUE(CallerSees("To continue")) << screenBytes_;
   // Three spinner steps later the door still waits: nothing the client
@@ -164,13 +171,15 @@ TEST_F(TelnetBoard, CallerSeesTheAdoptPageAndOneKeyEndsTheDoorWithZero) {
   screen.Feed(screenBytes_);
   EXPECT_EQ(CallerPageDifference(AdoptPage(), screen), "");
 
-  // Enter, which the client sends as CR NUL.
-  ASSERT_EQ(write(master_, "\r", 1), 1);
+  // Enter, which the client sends as CR NUL; where the door does the telnet,
+  // a plain key, which a client left in its line mode would hold back.
+  const char* key = GetParam() == TelnetEnd::kDoor ? "x" : "\r";
+  ASSERT_EQ(write(master_, key, 1), 1);
   EXPECT_EQ(WaitDoorExit(), 0) << ReadFile(Log());
   EXPECT_TRUE(CallerSees("\x1b[0m", 5000));
 }
 
-TEST_F(TelnetBoard, CallersHangUpDuringTheBarEndsTheDoorWithZero) {
+TEST_P(TelnetBoard, CallersHangUpDuringTheBarEndsTheDoorWithZero) {
   Call(100);  // ten seconds of bar
   ASSERT_TRUE(CallerSees("Waiting: ")) << screenBytes_;
   close(master_);  // the caller's terminal goes away, and the client with it
@@ -178,5 +187,12 @@ TEST_F(TelnetBoard, CallersHangUpDuringTheBarEndsTheDoorWithZero) {
   EXPECT_EQ(WaitDoorExit(), 0) << ReadFile(Log());
   EXPECT_NE(ReadFile(Log()).find("User Hung up!  Returning to BBS!"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, TelnetBoard,
+                         ::testing::Values(TelnetEnd::kTelnetServer, TelnetEnd::kDoor),
+                         [](const ::testing::TestParamInfo<TelnetEnd>& param) {
+                           return param.param == TelnetEnd::kDoor ? "DoorDoesTelnet"
+                                                                  : "TelnetServerInFront";
+                         });
 
 }  // namespace

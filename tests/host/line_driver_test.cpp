@@ -729,4 +729,151 @@ TEST_F(CallerLine, ALineThatStaysBlockingIsNeverWaitedOnInARead) {
   EXPECT_EQ(ReadUpTo(fromDoor, 3), "out");
 }
 
+// ---- a descriptor handed down, and telnet on the line
+
+// The board's descriptor is taken only when it is inherited, open both ways
+// and a line; the descriptors the driver was made with are then left alone.
+TEST_F(CallerLine, TakesAHandedDownDescriptorOnlyWhenItIsAnInheritedLine) {
+  struct HandleCase {
+    const char* what;
+    std::function<int()> open;
+    bool taken;
+  };
+  const auto inheritedPair = [this] {
+    int sv[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    Keep(sv[1]);
+    return Keep(sv[0]);
+  };
+  const HandleCase cases[] = {
+      {"socket", inheritedPair, true},
+      {"pty",
+       [this] {
+         const Pty pty = OpenPty();
+         Keep(pty.master);
+         return Keep(pty.slave);
+       },
+       true},
+      {"own socket (close-on-exec)",
+       [this] {
+         int sv[2];
+         EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+         Keep(sv[1]);
+         return Keep(sv[0]);
+       },
+       false},
+      {"devnull", [this] { return Keep(open("/dev/null", O_RDWR)); }, false},
+      {"directory", [this] { return Keep(open("/tmp", O_RDONLY | O_DIRECTORY)); }, false},
+      {"regular",
+       [this] {
+         char path[] = "/tmp/vrasko-line-XXXXXX";
+         const int fd = Keep(mkstemp(path));
+         unlink(path);
+         return fd;
+       },
+       false},
+      {"pipe read end",
+       [this] {
+         int p[2];
+         EXPECT_EQ(pipe(p), 0);
+         Keep(p[1]);
+         return Keep(p[0]);
+       },
+       false},
+      {"closed", [] { return 987; }, false},
+  };
+  for (const HandleCase& c : cases) {
+    int toDoor;
+    int fromDoor;
+    UsePipes(&toDoor, &fromDoor);
+    const int fd = c.open();
+    EXPECT_EQ(line_->UseHandedDown(fd), c.taken) << c.what;
+    EXPECT_EQ(line_->ServesFile(fd), c.taken) << c.what;
+    ASSERT_EQ(Call(0x04), 0x1954) << c.what;
+    EXPECT_EQ(line_->InputFd() == fd, c.taken) << c.what;
+    line_->Release();
+  }
+  // Once the line is open it stays where it is.
+  UseSocketPair();
+  ASSERT_EQ(Call(0x04), 0x1954);
+  EXPECT_FALSE(line_->UseHandedDown(inheritedPair()));
+}
+
+// A telnet client's stream in pieces split inside commands: only the
+// caller's bytes are received, requests are answered, 0FFh goes out doubled.
+TEST_F(CallerLine, TelnetIsDecodedBelowTheFossilCalls) {
+  int peer = UseSocketPair();
+  line_->UseTelnet(false);
+  ASSERT_EQ(Call(0x04), 0x1954);
+  const std::string pieces[] = {std::string("a\xff", 2),
+                                std::string("\xfd", 1),
+                                std::string("\x01\xff\xfa\x1f\x00", 5),
+                                std::string("\x50\xff\xf0\xff\xff", 5),
+                                std::string("b\r", 2),
+                                std::string("\0c\r\n", 4)};
+  std::string got;
+  for (const std::string& piece : pieces) {
+    ASSERT_EQ(write(peer, piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+    WaitAndPump();
+    while (CharReady()) {
+      got += static_cast<char>(Call(0x02) & 0xFF);
+    }
+  }
+  EXPECT_EQ(got, std::string("a\xff"
+                             "b\rc\r",
+                             6));
+  Send("x\xffy");
+  Call(0x08);
+  // WILL ECHO answers DO ECHO; then the door's own bytes.
+  EXPECT_EQ(ReadUpTo(peer, 7), std::string("\xff\xfb\x01x\xff\xffy", 7));
+}
+
+TEST_F(CallerLine, TelnetOffersItsOptionsOnlyOnAConnectionOfItsOwn) {
+  int peer = UseSocketPair();
+  line_->UseTelnet(true);
+  ASSERT_EQ(Call(0x04), 0x1954);
+  Call(0x08);
+  EXPECT_EQ(ReadUpTo(peer, 6), "\xff\xfb\x03\xff\xfb\x01");  // WILL SGA, WILL ECHO
+
+  int toDoor;
+  int fromDoor;
+  UsePipes(&toDoor, &fromDoor);
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  Keep(sv[1]);
+  line_->UseTelnet(true);
+  ASSERT_TRUE(line_->UseHandedDown(Keep(sv[0])));
+  ASSERT_EQ(Call(0x04), 0x1954);
+  Send("k");
+  Call(0x08);
+  EXPECT_EQ(ReadUpTo(sv[1], 1), "k");
+  EXPECT_FALSE(Readable(sv[1], 0));
+}
+
+// A client that floods requests and reads nothing: the answers that find no
+// room are dropped whole, and the line stays within its buffers.
+TEST_F(CallerLine, ATelnetFloodOfRequestsKeepsTheLineBounded) {
+  int peer = UseSocketPair();
+  line_->UseTelnet(false);
+  ASSERT_EQ(Call(0x04), 0x1954);
+  std::string requests;
+  for (int i = 0; i < 20000; ++i) {
+    requests += std::string("\xff\xfd", 2) + static_cast<char>(0x20 + i % 64);  // DO <option>
+  }
+  FillSocket(line_->OutputFd());  // the client reads nothing
+  size_t sent = 0;
+  while (sent < requests.size()) {
+    const ssize_t n = send(peer, requests.data() + sent, requests.size() - sent, MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+    }
+    line_->Pump(true, true);
+    EXPECT_LE(line_->OutputQueued(), LineDriver::kTxSize);
+    EXPECT_EQ(line_->OutputQueued() % 3, 0u);
+    EXPECT_FALSE(CharReady());
+  }
+  EXPECT_TRUE(Carrier());
+  Call(0x09);  // nothing left to wait for at the release
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "doorkit/door_state.h"
+#include "platform/caller_link.h"
 #include "platform/console.h"
 #include "platform/process.h"
 #include "sim_machine.h"
@@ -60,6 +61,10 @@ void ConsoleAttach(bool localMode) {
   M().attaches.push_back(localMode);
 }
 
+void CallerLinkNamed(uint8_t commType, int32_t handle) {
+  M().links.emplace_back(commType, handle);
+}
+
 namespace sim {
 
 void Reset() {
@@ -111,6 +116,10 @@ std::string ToString(const Str255& s) {
 const std::vector<std::string>& PlainLines() {
   return M().plainLines;
 }
+const std::vector<std::pair<uint8_t, int32_t>>& Links() {
+  return M().links;
+}
+
 const std::vector<bool>& Attaches() {
   return M().attaches;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gate.h"
@@ -80,6 +81,8 @@ const std::vector<std::string>& SpeakerLog();
 // false remote)
 const std::vector<std::string>& PlainLines();
 const std::vector<bool>& Attaches();
+// Every CallerLinkNamed: comm type and handle.
+const std::vector<std::pair<uint8_t, int32_t>>& Links();
 
 // --- interrupt gate
 struct GateCall {

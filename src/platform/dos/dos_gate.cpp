@@ -1,5 +1,6 @@
 // The interrupt gate on DOS: the real interrupts, one thunk per number the
 // door uses. Any other number is refused without a call.
+#include "platform/caller_link.h"
 #include "platform/dos/real_mode.h"
 #include "platform/gate.h"
 
@@ -42,3 +43,8 @@ void CallInterrupt(uint8_t number, Registers* regs) {
       return;
   }
 }
+
+// The FOSSIL driver serves the port DOOR32.SYS names (its COM number, lowered
+// to the driver's port as every drop file's is); a telnet FOSSIL does the
+// telnet itself.
+void CallerLinkNamed(uint8_t, int32_t) {}

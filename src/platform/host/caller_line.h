@@ -1,5 +1,6 @@
 // The caller's line of this process: the line driver over standard input
-// and output, served as the FOSSIL port behind interrupt 14h.
+// and output (or the descriptor a board handed down), served as the FOSSIL
+// port behind interrupt 14h.
 #pragma once
 
 #include "platform/gate.h"

@@ -1,6 +1,7 @@
 // The interrupt gate on Linux: exactly the services the door calls. The
 // program presents itself as plain DOS 6.22 with no multitasker, so the kit
 // gives its time slices to IdleSlice.
+#include "platform/caller_link.h"
 #include "platform/gate.h"
 #include "platform/host/caller_line.h"
 #include "platform/host/host_video.h"
@@ -34,5 +35,16 @@ void CallInterrupt(uint8_t number, Registers* regs) {
       return;
     default:
       return;  // 15h and the slice release of 2Fh: nothing to do here
+  }
+}
+
+// DOOR32.SYS's handle names the descriptor the board handed down; 0, 1 and 2
+// mean standard input and output, and a number that is no usable line leaves
+// the line there too (when that is no line either, the FOSSIL check stops the
+// door). Type 2 says the handed-down connection carries telnet; on standard
+// input and output the board has done the telnet unless /T says otherwise.
+void CallerLinkNamed(uint8_t commType, int32_t handle) {
+  if (handle > 2 && CallerLine().UseHandedDown(handle) && commType == 2) {
+    CallerLine().UseTelnet(false);
   }
 }

@@ -68,6 +68,28 @@ bool LineDriver::ServesFile(int fd) {
   return SameFile(id, inId_) || SameFile(id, outId_);
 }
 
+bool LineDriver::UseHandedDown(int fd) {
+  // The door's own descriptors are all close-on-exec, so an inherited one is
+  // the board's; a regular file, a directory or /dev/null is never taken.
+  const int fdFlags = fcntl(fd, F_GETFD);
+  const int flags = fcntl(fd, F_GETFL);
+  if (state_ != LineState::kUnopened || fdFlags < 0 || (fdFlags & FD_CLOEXEC) != 0 || flags < 0 ||
+      (flags & O_ACCMODE) != O_RDWR || LineKindOf(fd, false) == LineKind::kNone) {
+    return false;
+  }
+  in_ = fd;
+  out_ = fd;
+  idsTaken_ = false;
+  handedDown_ = true;
+  telnetOffer_ = false;
+  return true;
+}
+
+void LineDriver::UseTelnet(bool offer) {
+  telnet_ = true;
+  telnetOffer_ = offer && !handedDown_;
+}
+
 bool LineDriver::Open() {
   if (state_ != LineState::kUnopened) {
     return state_ != LineState::kReleased;
@@ -102,6 +124,9 @@ bool LineDriver::Open() {
   inBlocking_ = !inSocket && !MakeNonBlocking(inFlags_);
   outBlocking_ = !outSocket && !MakeNonBlocking(outFlags_);
   state_ = LineState::kOpen;
+  if (telnet_ && telnetOffer_) {
+    txLen_ = TelnetOffer(&telnetCodec_, tx_);
+  }
   return true;
 }
 
@@ -292,6 +317,21 @@ void LineDriver::WriteSome(uint64_t now) {
   Lose();
 }
 
+// The caller's bytes of a telnet read into dest; the answers to the client's
+// requests join the output. Whole answers only, as far as the output buffer
+// has room: a client that floods requests and reads nothing loses answers,
+// not the door's memory.
+size_t LineDriver::DecodeTelnet(const uint8_t* raw, size_t count, uint8_t* dest) {
+  uint8_t replies[TelnetReplyRoom(kRxSize)];
+  size_t replyCount = 0;
+  const size_t keys = TelnetDecode(&telnetCodec_, raw, count, dest, replies, &replyCount);
+  const size_t room = (kTxSize - txLen_) / 3 * 3;
+  const size_t taken = replyCount < room ? replyCount : room;
+  memcpy(tx_ + txLen_, replies, taken);
+  txLen_ += taken;
+  return keys;
+}
+
 // Reads one block. When the receive buffer is full the block is dropped: a
 // caller typing that far ahead loses the excess, and a flood can neither
 // grow memory nor stop the door from reading (which could deadlock a peer
@@ -310,14 +350,22 @@ void LineDriver::ReadBlock(uint64_t now) {
   if (inBlocking_ && !ReadyNow(in_, POLLIN)) {
     return;
   }
+  // Telnet is read raw and decoded into place: the caller's bytes are never
+  // more than the bytes read.
+  uint8_t raw[kRxSize];
+  uint8_t* into = telnet_ ? raw : dest;
   ssize_t n;
   do {
-    n = inKind_ == LineKind::kSocket ? recv(in_, dest, size, MSG_DONTWAIT) : read(in_, dest, size);
+    n = inKind_ == LineKind::kSocket ? recv(in_, into, size, MSG_DONTWAIT) : read(in_, into, size);
   } while (n < 0 && errno == EINTR);
   if (n > 0) {
     activity_ += static_cast<uint32_t>(n);
+    size_t got = static_cast<size_t>(n);
+    if (telnet_) {
+      got = DecodeTelnet(raw, got, dest);
+    }
     if (room > 0) {
-      rxLen_ += static_cast<size_t>(n);
+      rxLen_ += got;
     }
     return;
   }
@@ -442,13 +490,17 @@ void LineDriver::Transmit(uint8_t ch) {
   if (!Active()) {
     return;
   }
-  if (txLen_ == kTxSize) {
-    WaitForOutput(kTxSize - 1);
+  // On telnet a 0FFh goes doubled, both halves in one buffer.
+  const size_t need = telnet_ && ch == 0xFF ? 2 : 1;
+  if (kTxSize - txLen_ < need) {
+    WaitForOutput(kTxSize - need);
     if (!Active()) {
       return;
     }
   }
-  tx_[txLen_++] = ch;
+  for (size_t i = 0; i < need; ++i) {
+    tx_[txLen_++] = ch;
+  }
   if (txLen_ == kTxSize) {
     WriteSome(MonotonicMs());
   }

@@ -8,6 +8,10 @@
 // when something is due: an empty receive buffer that was last read kPeekMs
 // or more ago (and, on a modem line, DCD last read that long ago). A busy
 // polling loop therefore costs no system call per turn.
+//
+// A line that carries telnet is decoded below all of this: received commands
+// and negotiation never reach the receive buffer, the client's requests are
+// answered, and a 0FFh sent is doubled.
 #pragma once
 #include <signal.h>
 #include <stddef.h>
@@ -15,6 +19,7 @@
 #include <termios.h>
 
 #include "platform/host/descriptors.h"
+#include "platform/host/telnet.h"
 #include "platform/host/terminal_settings.h"
 
 // Where the line stands. It never moves back up this list, and a closed
@@ -46,6 +51,17 @@ class LineDriver {
       : in_(inFd), out_(outFd), stallLimitMs_(stallLimitMs) {}
   LineDriver(const LineDriver&) = delete;
   LineDriver& operator=(const LineDriver&) = delete;
+
+  // Serves fd in both directions in place of the descriptors the driver was
+  // made with, which are then left alone: only before Open, and only for a
+  // descriptor the process inherited (not close-on-exec), open for reading
+  // and writing, that is a socket, terminal, pipe or FIFO. False, and nothing
+  // changes, otherwise.
+  bool UseHandedDown(int fd);
+  // The line carries telnet. With offer, on a line that was not handed down,
+  // the door offers to suppress go-ahead and to echo when the line opens;
+  // otherwise it sends nothing unasked.
+  void UseTelnet(bool offer);
 
   // Finds a line on both descriptors and switches them to non-blocking for
   // the run; true while the line was found and not released.
@@ -119,6 +135,7 @@ class LineDriver {
   void SleepUntilRetry(uint64_t now);
   void RestoreSettings();
   void CloseDescriptors();
+  size_t DecodeTelnet(const uint8_t* raw, size_t count, uint8_t* dest);
 
   int in_;
   int out_;
@@ -145,6 +162,13 @@ class LineDriver {
   // only when poll shows it ready.
   bool inBlocking_ = false;
   bool outBlocking_ = false;
+
+  // Telnet: the line carries it; the door offers its options on opening; the
+  // line is a descriptor the board handed down (then nothing goes unasked).
+  bool telnet_ = false;
+  bool telnetOffer_ = false;
+  bool handedDown_ = false;
+  TelnetCodec telnetCodec_ = {};
 
   // Output and its stall; input.
   bool stalled_ = false;  // the last write attempt took nothing

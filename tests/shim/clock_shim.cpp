@@ -19,6 +19,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -137,22 +138,42 @@ extern "C" time_t time(time_t* out) {
   return now;
 }
 
+namespace {
+
 // A wait for room to write is for the reader at the other end, which runs in
 // real time: it waits in real time (a little at most) and virtual time stands
 // still, so a reader that keeps up late never makes the program's time pass.
-extern "C" int poll(struct pollfd* fds, nfds_t n, int timeoutMs) {
-  using Poll = int (*)(struct pollfd*, nfds_t, int);
-  const int ready = Real<Poll>("poll")(fds, n, 0);
+// Both polls of the program go through here; mask is ppoll's (nullptr for
+// poll), so a signal let in for the wait still ends it.
+int FakePoll(struct pollfd* fds, nfds_t n, int timeoutMs, const sigset_t* mask) {
+  using Ppoll = int (*)(struct pollfd*, nfds_t, const struct timespec*, const sigset_t*);
+  struct timespec limit = {0, 0};
+  const int ready = Real<Ppoll>("ppoll")(fds, n, &limit, mask);
   if (ready != 0 || timeoutMs == 0) {
     return ready;
   }
   for (nfds_t i = 0; i < n; ++i) {
     if (fds[i].fd >= 0 && (fds[i].events & POLLOUT) != 0) {
-      return Real<Poll>("poll")(fds, n, timeoutMs < 0 || timeoutMs > 20 ? 20 : timeoutMs);
+      Fill(&limit, timeoutMs < 0 || timeoutMs > 20 ? 20 : timeoutMs);
+      return Real<Ppoll>("ppoll")(fds, n, &limit, mask);
     }
   }
   Advance(timeoutMs < 0 ? 1000 : timeoutMs);
   return 0;
+}
+
+}  // namespace
+
+extern "C" int poll(struct pollfd* fds, nfds_t n, int timeoutMs) {
+  return FakePoll(fds, n, timeoutMs, nullptr);
+}
+
+extern "C" int ppoll(struct pollfd* fds, nfds_t n, const struct timespec* limit,
+                     const sigset_t* mask) {
+  const long long ms =
+      limit == nullptr ? -1
+                       : static_cast<long long>(limit->tv_sec) * 1000 + limit->tv_nsec / 1000000;
+  return FakePoll(fds, n, ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(ms), mask);
 }
 
 extern "C" int nanosleep(const struct timespec* length, struct timespec* left) {

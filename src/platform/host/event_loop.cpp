@@ -1,25 +1,13 @@
 #include "platform/host/event_loop.h"
 
 #include <errno.h>
-#include <poll.h>
-#include <time.h>
 
 #include "platform/host/caller_line.h"
 #include "platform/host/host_video.h"
 #include "platform/host/key_queue.h"
+#include "platform/host/signal_waits.h"
 #include "platform/host/signals.h"
 #include "platform/host/sysop_terminal.h"
-
-namespace {
-
-void SleepMs(int ms) {
-  if (ms > 0) {
-    const struct timespec pause = {ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-    nanosleep(&pause, nullptr);
-  }
-}
-
-}  // namespace
 
 bool LineInUse() {
   return !(TerminalAttached() && TerminalLocal());
@@ -34,17 +22,12 @@ bool EventLoopWait(int timeoutMs, bool skipLineInput) {
   }
   ScreenRender();
 
-  struct pollfd fds[5];
+  struct pollfd fds[4];
   nfds_t n = 0;
-  int signalAt = -1;
   int lineInAt = -1;
   int lineOutAt = -1;
   int keysAt = -1;
   int screenAt = -1;
-  if (SignalFd() >= 0) {
-    signalAt = static_cast<int>(n);
-    fds[n++] = {SignalFd(), POLLIN, 0};
-  }
   if (line && !skipLineInput && caller.InputFd() >= 0) {
     lineInAt = static_cast<int>(n);
     fds[n++] = {caller.InputFd(), POLLIN, 0};
@@ -67,13 +50,10 @@ bool EventLoopWait(int timeoutMs, bool skipLineInput) {
       timeoutMs = due;
     }
   }
-  const int ready = poll(fds, n, timeoutMs < 0 ? 0 : timeoutMs);
+  const int ready = WaitPoll(fds, n, timeoutMs < 0 ? 0 : timeoutMs);
   bool lineGaveNothing = false;
   if (ready > 0) {
     const short anyIn = POLLIN | POLLHUP | POLLERR | POLLNVAL;
-    if (signalAt >= 0 && fds[signalAt].revents != 0) {
-      DrainSignalFd();
-    }
     const bool lineIn = lineInAt >= 0 && (fds[lineInAt].revents & anyIn) != 0;
     const bool lineOut = lineOutAt >= 0 && fds[lineOutAt].revents != 0;
     if (lineIn || lineOut) {
@@ -100,7 +80,7 @@ bool EventLoopWait(int timeoutMs, bool skipLineInput) {
     // A poll that fails must not make the waits spin: the time passes as a
     // quiet wait's would (input is still read by the status calls).
     lineGaveNothing = true;
-    SleepMs(timeoutMs < kQuietWaitCeilingMs ? timeoutMs : kQuietWaitCeilingMs);
+    WaitPoll(nullptr, 0, timeoutMs < kQuietWaitCeilingMs ? timeoutMs : kQuietWaitCeilingMs);
   }
   KeysCheckPause();
   CheckSignals();

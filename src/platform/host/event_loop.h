@@ -1,7 +1,7 @@
 // The event loop of the Linux program: the one poll every wait makes. A wait
 // never just sleeps: it writes the caller's output, draws the page, and
 // serves whatever becomes ready (the caller's line, the sysop's keys and
-// terminal, the signal pipe), acting on signals before and after.
+// terminal), acting on signals before and after; a signal ends it at once.
 #pragma once
 
 // A poll that fails sleeps at most this long at a time, so a door whose poll

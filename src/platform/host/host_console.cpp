@@ -10,6 +10,7 @@
 #include "platform/host/host_video.h"
 #include "platform/host/monotonic_clock.h"
 #include "platform/host/screen_diff.h"
+#include "platform/host/signal_waits.h"
 #include "platform/host/sysop_terminal.h"
 #include "platform/keyboard.h"
 
@@ -48,7 +49,7 @@ void WriteBounded(int fd, const char* bytes, size_t len) {
   size_t done = 0;
   while (done < len) {
     struct pollfd p = {fd, POLLOUT, 0};
-    const int ready = poll(&p, 1, kPlainWriteTimeoutMs);
+    const int ready = WaitPoll(&p, 1, kPlainWriteTimeoutMs);
     if (ready < 0 && errno == EINTR) {
       continue;
     }

@@ -14,9 +14,8 @@ namespace {
 
 // A board may start the door with a standard descriptor closed. Each gap is
 // filled with /dev/null before anything else is opened, so no descriptor the
-// door makes for itself (the signal pipe, files, terminals) can take the
-// number: a line on /dev/null is no line, and messages for a closed standard
-// error go nowhere.
+// door makes for itself (files, terminals) can take the number: a line on
+// /dev/null is no line, and messages for a closed standard error go nowhere.
 void FillClosedStandardDescriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {

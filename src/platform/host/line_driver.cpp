@@ -11,10 +11,10 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "platform/host/monotonic_clock.h"
+#include "platform/host/signal_waits.h"
 
 namespace {
 
@@ -277,9 +277,7 @@ void LineDriver::PutOffRetry(uint64_t now) {
 // Sleeps until the output is due again, for waits whose poll failed.
 void LineDriver::SleepUntilRetry(uint64_t now) {
   if (retryAtMs_ > now) {
-    const uint64_t ms = retryAtMs_ - now;
-    timespec pause = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    nanosleep(&pause, nullptr);
+    WaitPoll(nullptr, 0, static_cast<int>(retryAtMs_ - now));
   }
 }
 
@@ -442,7 +440,7 @@ void LineDriver::WaitForOutput(size_t most) {
       left = retryAtMs_ - now;
     }
     pollfd fds[2] = {{putOff ? -1 : out_, POLLOUT, 0}, {in_, POLLIN, 0}};
-    const int ready = poll(fds, 2, static_cast<int>(left));
+    const int ready = WaitPoll(fds, 2, static_cast<int>(left));
     if (ready < 0 && errno != EINTR) {
       PutOffRetry(now);
       SleepUntilRetry(now);
@@ -482,7 +480,7 @@ void LineDriver::Drain() {
       Lose();
       return;
     }
-    poll(nullptr, 0, 10);
+    WaitPoll(nullptr, 0, 10);
   }
 }
 

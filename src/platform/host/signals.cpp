@@ -1,13 +1,12 @@
 #include "platform/host/signals.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include "platform/host/caller_line.h"
 #include "platform/host/host_process.h"
 #include "platform/host/host_video.h"
+#include "platform/host/signal_waits.h"
 #include "platform/host/sysop_terminal.h"
 #include "platform/process.h"
 
@@ -15,9 +14,7 @@ namespace {
 
 constexpr int kSignalBase = 128;
 
-constinit int signalPipe[2] = {-1, -1};
-
-// Written by the signal handlers.
+// Written by the signal handlers, which run only inside the waits.
 volatile sig_atomic_t endRequest = 0;  // the signal that asked the door to end
 volatile sig_atomic_t hungUp = 0;
 volatile sig_atomic_t viewHungUp = 0;
@@ -26,15 +23,6 @@ volatile sig_atomic_t resized = 0;
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 struct sigaction previousAction[sizeof kFatalSignals / sizeof kFatalSignals[0]];
 
-void Wake() {
-  const int saved = errno;
-  if (signalPipe[1] >= 0) {
-    const char byte = 1;
-    (void)!write(signalPipe[1], &byte, 1);
-  }
-  errno = saved;
-}
-
 void OnEndRequest(int sig) {
   if (endRequest != 0 || HostHalting()) {
     TerminalRestoreModes();
@@ -42,7 +30,6 @@ void OnEndRequest(int sig) {
   }
   endRequest = sig;
   CallerLine().EndRequested();  // output no caller takes must not hold the end
-  Wake();
 }
 
 void OnHangUp(int) {
@@ -52,12 +39,10 @@ void OnHangUp(int) {
     CallerLine().HangUp();
     hungUp = 1;
   }
-  Wake();
 }
 
 void OnResize(int) {
   resized = 1;
-  Wake();
 }
 
 // A crash still gives the terminal its mode back, then takes its course.
@@ -82,18 +67,8 @@ void Handle(int sig, void (*handler)(int)) {
 }  // namespace
 
 void InstallSignals() {
-  if (pipe2(signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-    signalPipe[0] = -1;
-    signalPipe[1] = -1;
-  }
-  // Never on a standard number, even where /dev/null could not fill one.
-  for (int& end : signalPipe) {
-    if (end >= 0 && end <= 2) {
-      const int moved = fcntl(end, F_DUPFD_CLOEXEC, 3);
-      close(end);
-      end = moved;
-    }
-  }
+  constexpr int kServed[] = {SIGTERM, SIGINT, SIGHUP, SIGWINCH};
+  BlockSignalsOutsideWaits(kServed, sizeof kServed / sizeof kServed[0]);
   (void)signal(SIGPIPE, SIG_IGN);  // a broken line is a lost carrier, not a kill
   // The door never stops itself over its terminal.
   (void)signal(SIGTTOU, SIG_IGN);
@@ -131,15 +106,5 @@ void CheckSignals() {
     if (ScreenShown()) {
       ScreenRepaint();
     }
-  }
-}
-
-int SignalFd() {
-  return signalPipe[0];
-}
-
-void DrainSignalFd() {
-  char bytes[64];
-  while (signalPipe[0] >= 0 && read(signalPipe[0], bytes, sizeof bytes) > 0) {
   }
 }

@@ -1,6 +1,7 @@
-// The Linux program's signals. The handlers only note what was asked and
-// wake the waits; CheckSignals, called from every wait and gate call, is the
-// one place that acts on it.
+// The Linux program's signals. The handlers only note what was asked; they
+// run only inside the waits (signal_waits.h), which the signal ends at once.
+// CheckSignals, called from every wait and gate call, is the one place that
+// acts on it.
 //
 // Exit codes besides the door's own (0, 1 and DOS error numbers): a request
 // to end from outside ends through the door's orderly exit with 128 plus the
@@ -10,16 +11,13 @@
 // with its own message and 0; but with the sysop's view (/S) on the
 // controlling terminal a hang-up is that terminal's, and only the view ends.
 // A second request, or one that comes while the door is already ending, ends
-// the process at once with its code.
+// the process at once (in the wait it ends) with its code.
 #pragma once
 
-// Once, before the console is used: the handlers and the wake-up pipe.
+// Once, before the console is used: the handlers, and the signals they
+// serve blocked outside the waits.
 void InstallSignals();
 // Acts on what signals asked for: a termination request ends the process
 // through the exit chain (Halt), a size change of the sysop's terminal is
 // followed, a hang-up of the sysop's view drops it.
 void CheckSignals();
-// Read end of the pipe every handled signal writes to, so a wait wakes at
-// once (-1: none); DrainSignalFd empties it.
-int SignalFd();
-void DrainSignalFd();

@@ -12,6 +12,7 @@
 #include "platform/host/command_line.h"
 #include "platform/host/descriptors.h"
 #include "platform/host/monotonic_clock.h"
+#include "platform/host/signal_waits.h"
 
 namespace {
 
@@ -256,7 +257,7 @@ void TerminalFlushBounded(int timeoutMs) {
       return;
     }
     struct pollfd p = {term.screenFd, POLLOUT, 0};
-    if (poll(&p, 1, static_cast<int>(deadline - now)) < 0 && errno != EINTR) {
+    if (WaitPoll(&p, 1, static_cast<int>(deadline - now)) < 0 && errno != EINTR) {
       TerminalDropScreen();
       return;
     }

@@ -29,10 +29,11 @@ struct Page {
 class ScreenDiff : public ::testing::Test {
  protected:
   void SetUp() override { ScreenViewReset(&view_, 25, 80); }
-  std::string Draw(const Page& page, int col = 1, int row = 1, bool cursorOn = true) {
+  std::string Draw(const Page& page, int col = 1, int row = 1, bool cursorOn = true,
+                   uint32_t changedRows = kAllPageRows) {
     auto out = std::make_unique<DrawBuffer>();
     out->len = 0;
-    DrawPageDiff(&view_, page.cells, col, row, cursorOn, out.get());
+    DrawPageDiff(&view_, page.cells, changedRows, col, row, cursorOn, out.get());
     return std::string(out->data, out->len);
   }
   ScreenView view_;
@@ -107,6 +108,21 @@ TEST_F(ScreenDiff, AChangedCellSendsOnlyThatCell) {
   page.Put(11, 5, 'Y', 0x1E);
   page.Put(12, 5, 'Z', 0x1E);
   EXPECT_EQ(Draw(page), "\x1b[5;11HYZ\x1b[1;1H");  // a run, colour already set
+}
+
+// The page's owner names the rows it changed; only those are compared, and a
+// view that must be repainted draws every row whatever was named.
+TEST_F(ScreenDiff, OnlyTheRowsNamedAsChangedAreComparedUnlessTheViewIsRepainted) {
+  Page page;
+  Draw(page);
+  page.Put(10, 5, 'X', 0x07);
+  page.Put(10, 7, 'Y', 0x07);
+  EXPECT_EQ(Draw(page, 1, 1, true, uint32_t{1} << 4), "\x1b[5;10HX\x1b[1;1H");
+  EXPECT_EQ(Draw(page, 1, 1, true, uint32_t{1} << 6), "\x1b[7;10HY\x1b[1;1H");
+  EXPECT_EQ(Draw(page, 1, 1, true, 0), "");
+  ScreenViewReset(&view_, 25, 80);
+  const Parsed p = Parse(Draw(page, 1, 1, true, 0));
+  EXPECT_EQ(p.glyphs.size(), 2000u);
 }
 
 TEST_F(ScreenDiff, ColoursBrightAndBlinkBecomeSgr) {

@@ -15,6 +15,7 @@ struct ScreenState {
   uint8_t cursorRow;
   bool cursorHidden;
   bool changed;
+  uint32_t changedRows;  // rows with a cell changed since the last draw
   ScreenView view;
 };
 
@@ -46,6 +47,7 @@ void VideoPutCell(uint8_t col, uint8_t row, uint8_t ch, uint8_t attr) {
   if (at != cell) {
     at = cell;
     screen.changed = true;  // the status line rewrites equal cells often
+    screen.changedRows |= uint32_t{1} << (row - 1);
   }
 }
 
@@ -96,9 +98,10 @@ void ScreenRender() {
   StartPage();
   DrawBuffer* out = TerminalOutput();
   const size_t before = out->len;
-  DrawPageDiff(&screen.view, screen.page, screen.cursorCol, screen.cursorRow, !screen.cursorHidden,
-               out);
+  DrawPageDiff(&screen.view, screen.page, screen.changedRows, screen.cursorCol, screen.cursorRow,
+               !screen.cursorHidden, out);
   screen.changed = false;
+  screen.changedRows = 0;
   if (out->len != before) {
     TerminalSend();
   }

@@ -116,10 +116,11 @@ int TerminalRowOf(const ScreenView& view, int pageRow) {
   return termRow >= 1 && termRow < view.termRows ? termRow : 0;
 }
 
-void DrawPageDiff(ScreenView* view, const uint16_t (*page)[kPageCols], int cursorCol, int cursorRow,
-                  bool cursorOn, DrawBuffer* out) {
+void DrawPageDiff(ScreenView* view, const uint16_t (*page)[kPageCols], uint32_t changedRows,
+                  int cursorCol, int cursorRow, bool cursorOn, DrawBuffer* out) {
   FollowCursorRow(view, cursorRow);
   if (!view->valid) {
+    changedRows = kAllPageRows;
     DrawAppendText(out, "\x1b[0m\x1b[H\x1b[2J");
     view->sgr = -1;
     view->cursorRow = 1;
@@ -128,7 +129,7 @@ void DrawPageDiff(ScreenView* view, const uint16_t (*page)[kPageCols], int curso
   const int cols = view->termCols < kPageCols ? view->termCols : kPageCols;
   for (int r = 1; r <= kPageRows; ++r) {
     const int termRow = TerminalRowOf(*view, r);
-    if (termRow == 0) {
+    if (termRow == 0 || (changedRows & (uint32_t{1} << (r - 1))) == 0) {
       continue;
     }
     for (int c = 1; c <= cols; ++c) {

@@ -10,6 +10,8 @@
 
 inline constexpr int kPageCols = 80;
 inline constexpr int kPageRows = 25;
+// Rows of the page as bits, row r as bit r-1.
+inline constexpr uint32_t kAllPageRows = (uint32_t{1} << kPageRows) - 1;
 // Bounds a whole repaint: per cell at most a CUP, an SGR and a 3-byte glyph.
 inline constexpr size_t kDrawBufferSize = 65536;
 
@@ -48,7 +50,9 @@ void ScreenViewReset(ScreenView* view, int termRows, int termCols);
 int TerminalRowOf(const ScreenView& view, int pageRow);
 // Appends what brings the terminal from the view to page and cursor (1-based;
 // a cursor outside what is shown, or cursorOn false, hides it); updates view.
-// On a terminal with too few rows the shown rows first move, repainting all,
-// when the cursor's row is not among them.
-void DrawPageDiff(ScreenView* view, const uint16_t (*page)[kPageCols], int cursorCol, int cursorRow,
-                  bool cursorOn, DrawBuffer* out);
+// Only the rows in changedRows can differ from the view (a step of the
+// spinner compares one row, not the page); a repaint draws them all. On a
+// terminal with too few rows the shown rows first move, repainting all, when
+// the cursor's row is not among them.
+void DrawPageDiff(ScreenView* view, const uint16_t (*page)[kPageCols], uint32_t changedRows,
+                  int cursorCol, int cursorRow, bool cursorOn, DrawBuffer* out);

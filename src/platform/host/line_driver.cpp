@@ -153,14 +153,18 @@ bool LineDriver::Carrier() {
   if (!Active()) {
     return false;
   }
-  uint64_t now = MonotonicMs();
-  CheckStall(now);
-  if (state_ != LineState::kOpen) {
-    return false;
+  // A status call comes with every byte sent: the clock is read only when a
+  // limit runs on the output or DCD may be due a look.
+  if (OutputOnTheClock()) {
+    CheckStall(MonotonicMs());
+    if (state_ != LineState::kOpen) {
+      return false;
+    }
   }
   if (modem_ != ModemKind::kCarrierDetected) {
     return true;
   }
+  const uint64_t now = MonotonicMs();
   if (now - lastDcdMs_ >= kPeekMs) {
     lastDcdMs_ = now;
     int bits = 0;
@@ -378,8 +382,12 @@ void LineDriver::ReadBlock(uint64_t now) {
   }
 }
 
+bool LineDriver::OutputOnTheClock() const {
+  return txLen_ > 0 && (stalled_ || endRequested_);
+}
+
 void LineDriver::CheckStall(uint64_t now) {
-  if (txLen_ == 0) {
+  if (!OutputOnTheClock()) {
     return;
   }
   if ((stalled_ && now - stallStartMs_ >= stallLimitMs_) || GraceOver(now)) {

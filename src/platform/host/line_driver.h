@@ -128,6 +128,8 @@ class LineDriver {
   bool GraceOver(uint64_t now);
   void WriteSome(uint64_t now);
   void ReadBlock(uint64_t now);
+  // Output waits under the stall limit or the end's grace: time counts.
+  bool OutputOnTheClock() const;
   void CheckStall(uint64_t now);
   void ServiceDue(bool force);
   void WaitForOutput(size_t most);

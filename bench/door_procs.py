@@ -2,7 +2,8 @@
 starts it: a node directory, the door started with its caller on a socket
 pair or a pseudo-terminal (and the sysop's view on another with /S, or a
 local run), bounded reads, processor time and wake-ups from /proc, and the
-minimal reference program (bench/minimal_door.c) built on the spot."""
+benchmark's C programs (bench/minimal_door.c, bench/first_byte.c) built on
+the spot."""
 import fcntl
 import os
 import re
@@ -58,14 +59,19 @@ def make_node(tmp):
         f.write(b"\r\n".join(door_sys) + b"\r\n")
 
 
-def build_minimal(tmp):
-    """bench/minimal_door.c compiled into tmp; its path."""
+def build_c(tmp, name):
+    """bench/<name>.c compiled into tmp; its path."""
     cc = shutil.which("cc") or shutil.which("gcc")
     if cc is None:
-        raise SystemExit("a C compiler is needed for the minimal reference program")
-    out = os.path.join(tmp, "minimal_door")
-    subprocess.run([cc, "-O2", "-o", out, os.path.join(ROOT, "bench", "minimal_door.c")], check=True)
+        raise SystemExit("a C compiler is needed for the benchmark's own programs")
+    out = os.path.join(tmp, name)
+    subprocess.run([cc, "-O2", "-o", out, os.path.join(ROOT, "bench", name + ".c")], check=True)
     return out
+
+
+def build_minimal(tmp):
+    """The minimal reference program (bench/minimal_door.c) built into tmp."""
+    return build_c(tmp, "minimal_door")
 
 
 def terminal():

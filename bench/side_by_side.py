@@ -11,18 +11,26 @@ and max over its rounds. Prints figures; asserts nothing.
            socket and on a pseudo-terminal, and the sysop's key with /S
            (percentiles over many starts, each key at a random moment of a
            spinner step); a caller's key in the chat -> its echo
-  prompt   processor time at the key prompt over a window: the door on a
-           socket against the minimal spinner, and with /S; the spinner step
+  prompt   processor time at the key prompt over a window: doors on a socket
+           against minimal spinners, and with /S, several copies of each
+           started in turn and summed (one copy's share swings by a third
+           from round to round with the phase of its timer against the
+           machine's others); the spinner step
   idle     processor time and wake-ups a second in an idle chat, local and
            remote with /S, beside the minimal waiting program
   start    start -> first byte on a socket (door and minimal waiting program
-           interleaved), and the stripped program's size
+           interleaved), timed by bench/first_byte.c, and the stripped
+           program's size
   scale    100 doors each with a caller on a socket pair against 100 minimal
-           spinners, total processor time; then 1,000 doors (or as many as
-           the descriptor limit allows) started, waiting and ended
+           spinners (started in turn), total processor time; then 1,000
+           doors (or as many as the descriptor limit allows) started,
+           waiting and ended
+
+Each section's heading gives the machine's load average when it began.
 
 Usage: bench/side_by_side.py [--program PATH] [--window S] [--rounds N]
-                             [--samples N] [--only key,prompt,idle,start,scale]
+                             [--copies N] [--samples N]
+                             [--only key,prompt,idle,start,scale]
 """
 import argparse
 import os
@@ -81,6 +89,10 @@ def watch(runs, seconds):
     return elapsed, cpu, wakes, glyphs
 
 
+def load():
+    return "load %.2f" % os.getloadavg()[0]
+
+
 def pct(ns, seconds):
     return 100.0 * ns / (seconds * 1e9)
 
@@ -115,7 +127,8 @@ def key_latency(program, minimal, node, samples):
         run.read_until(run.caller, b"\x1b[0m", raw=True)
         cases["minimal spinner, socket"].append(answer_ms(run, run.caller, b"\r", dp.CLEAR, run.caller))
         run.finish()
-    print("key: Enter at the prompt -> first byte of the clear (goal: median <= 1 ms, p95 <= 3 ms)")
+    print("key: Enter at the prompt -> first byte of the clear (goal: median <= 1 ms, p95 <= 3 ms; %s)"
+          % load())
     for name, values in cases.items():
         values = [v for v in values if v is not None]
         print("  %-36s %s" % (name, percentiles(values) if values else "no answer"))
@@ -131,16 +144,19 @@ def key_latency(program, minimal, node, samples):
     print("  %-36s %s" % ("door, caller's key in the chat -> echo", percentiles(echoes)))
 
 
-def prompt_and_idle(program, minimal, node, window, rounds, parts):
-    """Both windows at once in each round: door and yardsticks side by side."""
+def prompt_and_idle(program, minimal, node, window, rounds, copies, parts):
+    """Both windows at once in each round: doors and yardsticks side by side,
+    each kind's processor time summed over its copies."""
     ratio, ratio_s, door_pct, min_pct, steps = [], [], [], [], []
     idle = {"local chat": ([], []), "remote chat with /S": ([], []), "minimal wait": ([], [])}
+    heading = load()
     for _ in range(rounds):
         runs, names = [], []
         if "prompt" in parts:
-            runs += [dp.to_prompt(program, node), dp.start(minimal, node, ["spin"]),
-                     dp.to_prompt(program, node, sysop=True)]
-            names += ["door", "minimal spin", "door /S"]
+            for _ in range(copies):
+                runs += [dp.to_prompt(program, node), dp.start(minimal, node, ["spin"]),
+                         dp.to_prompt(program, node, sysop=True)]
+                names += ["door", "minimal spin", "door /S"]
         if "idle" in parts:
             runs += [dp.to_chat(program, node, sysop=False, local=True), dp.to_chat(program, node),
                      dp.start(minimal, node, ["wait"])]
@@ -149,12 +165,16 @@ def prompt_and_idle(program, minimal, node, window, rounds, parts):
         for run in runs:
             run.drain()
         elapsed, cpu, wakes, glyphs = watch(runs, window)
-        by = dict(zip(names, zip(cpu, wakes)))
+        by = {}
+        for name, c, w in zip(names, cpu, wakes):
+            total = by.setdefault(name, [0, 0])
+            total[0] += c
+            total[1] += w
         if "prompt" in parts:
             ratio.append(by["door"][0] / by["minimal spin"][0])
             ratio_s.append(by["door /S"][0] / by["minimal spin"][0])
-            door_pct.append(pct(by["door"][0], elapsed))
-            min_pct.append(pct(by["minimal spin"][0], elapsed))
+            door_pct.append(pct(by["door"][0] / copies, elapsed))
+            min_pct.append(pct(by["minimal spin"][0] / copies, elapsed))
             steps += [1000 * (b - a) for a, b in zip(glyphs, glyphs[1:])]
         for name in idle:
             if name in by:
@@ -165,45 +185,37 @@ def prompt_and_idle(program, minimal, node, window, rounds, parts):
                 run.send(run.caller if name == "local chat" else run.sysop, dp.ALT_C)
             run.finish()
     if "prompt" in parts:
-        print("prompt: %d rounds of %.0f s, door and minimal spinner side by side" % (rounds, window))
+        print("prompt: %d rounds of %.0f s, %d doors and %d minimal spinners side by side (%s)"
+              % (rounds, window, copies, copies, heading))
         print("  door / minimal spinner, socket       %s  (goal <= 1.15)" % spread(ratio))
         print("  door with /S / minimal spinner       %s  (goal <= 1.4)" % spread(ratio_s))
-        print("  door, %% of a core                    %s" % spread(door_pct, "%", 4))
-        print("  minimal spinner, %% of a core         %s" % spread(min_pct, "%", 4))
+        print("  a door, %% of a core                  %s" % spread(door_pct, "%", 4))
+        print("  a minimal spinner, %% of a core       %s" % spread(min_pct, "%", 4))
         print("  spinner step                         %s" % spread(steps, " ms", 1))
     if "idle" in parts:
         print("idle: %d rounds of %.0f s in an idle chat (goal <= 0.005%% of a core, "
-              "<= 1 wake-up a second)" % (rounds, window))
+              "<= 1 wake-up a second; %s)" % (rounds, window, heading))
         for name, (cpus, wakes) in idle.items():
             print("  %-22s %s\n  %-22s %s" % (name, spread(cpus, "%", 4), "", spread(wakes, " wake-ups/s")))
 
 
 def start_figures(program, minimal, node, samples):
-    def first_byte_ms(path, words):
-        board, door_end = socket.socketpair()
-        t = time.perf_counter()
-        pid = os.posix_spawn(path, [path] + words, os.environ, setsid=True, file_actions=[
-            (os.POSIX_SPAWN_DUP2, door_end.fileno(), 0), (os.POSIX_SPAWN_DUP2, door_end.fileno(), 1),
-            (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)])
-        door_end.close()
-        select.select([board], [], [], 10)
-        ms = 1000 * (time.perf_counter() - t)
-        try:
-            board.sendall(b"\r")
-            while board.recv(65536):
-                pass
-        except OSError:
-            pass
-        os.waitpid(pid, 0)
-        board.close()
-        return ms
+    starter = dp.build_c(node, "first_byte")
 
-    os.chdir(node)
+    def first_byte_ms(path, words):
+        out = subprocess.run([starter, path] + words, cwd=node, capture_output=True, text=True,
+                             check=True).stdout
+        return float(out)
+
+    heading = load()
     door, least = [], []
     for _ in range(samples):
         door.append(first_byte_ms(program, dp.door_words(node)))
         least.append(first_byte_ms(minimal, ["wait"]))
-    print("start -> first byte on a socket, %d starts each, interleaved (goal: median <= 3 ms)" % samples)
+    door = [v for v in door if v >= 0]
+    least = [v for v in least if v >= 0]
+    print("start -> first byte on a socket, %d starts each, interleaved (goal: median <= 3 ms; %s)"
+          % (samples, heading))
     print("  door                    %s" % spread(door, " ms"))
     print("  minimal waiting program %s" % spread(least, " ms"))
     print("  door / minimal, median  %.2f" % (statistics.median(door) / statistics.median(least)))
@@ -213,13 +225,16 @@ def start_figures(program, minimal, node, samples):
         os.path.getsize(stripped), os.path.getsize(stripped) / 1024))
 
 
-def doors_at_prompt(program, node, count):
+def doors_at_prompt(program, node, count, beside=None):
     """count doors started at once, each with a caller on a socket pair, and
-    waited for until every one shows its prompt; those that came up."""
-    runs = []
+    waited for until every one shows its prompt; those that came up (and the
+    runs beside() started after each door, when given)."""
+    runs, others = [], []
     try:
         for _ in range(count):
             runs.append(dp.start(program, node, dp.door_words(node)))
+            if beside is not None:
+                others.append(beside())
     except OSError as e:
         print("  stopped starting at %d doors: %s" % (len(runs), e))
     sel = selectors.DefaultSelector()
@@ -236,14 +251,15 @@ def doors_at_prompt(program, node, count):
                 waiting -= 1
             run.got[run.caller] = run.got[run.caller][-64:]
     sel.close()
-    return runs
+    return (runs, others) if beside is not None else runs
 
 
 def scale(program, minimal, node, window, rounds, thousand):
     ratio = []
+    print("scale: 100 doors and 100 minimal spinners (%s)" % load())
     for _ in range(rounds):
-        doors = doors_at_prompt(program, node, 100)
-        spinners = [dp.start(minimal, node, ["spin"]) for _ in range(100)]
+        doors, spinners = doors_at_prompt(program, node, 100,
+                                          lambda: dp.start(minimal, node, ["spin"]))
         time.sleep(1.0)
         elapsed, cpu, _, _ = watch(doors + spinners, window)
         ratio.append(sum(cpu[:100]) / sum(cpu[100:]))
@@ -261,6 +277,7 @@ def scale(program, minimal, node, window, rounds, thousand):
         soft = min(hard, want) if hard != resource.RLIM_INFINITY else want
         resource.setrlimit(resource.RLIMIT_NOFILE, (soft, hard))
     count = min(thousand, soft - 64)
+    heading = load()
     t = time.monotonic()
     doors = doors_at_prompt(program, node, count)
     started = time.monotonic() - t
@@ -272,10 +289,10 @@ def scale(program, minimal, node, window, rounds, thousand):
     t = time.monotonic()
     codes = [run.finish() for run in doors]
     ended = time.monotonic() - t
-    print("scale: %d doors (descriptor limit %d) at their prompts: started in %.1f s, "
+    print("scale: %d doors (descriptor limit %d; %s) at their prompts: started in %.1f s, "
           "%.2f%% of a core together over %.0f s, %.1f wake-ups/s each, %.1f MB proportional memory "
           "in all; ended in %.1f s, %d with exit code 0" % (
-              len(doors), soft, started, pct(sum(cpu), elapsed), elapsed,
+              len(doors), soft, heading, started, pct(sum(cpu), elapsed), elapsed,
               sum(wakes) / elapsed / max(1, len(doors)), rss / 1024, ended, codes.count(0)))
 
 
@@ -284,6 +301,7 @@ def main():
     parser.add_argument("--program")
     parser.add_argument("--window", type=float, default=10.0)
     parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--copies", type=int, default=10)
     parser.add_argument("--samples", type=int, default=30)
     parser.add_argument("--thousand", type=int, default=1000)
     parser.add_argument("--only", default="key,prompt,idle,start,scale")
@@ -298,7 +316,7 @@ def main():
         if "key" in parts:
             key_latency(program, minimal, node, args.samples)
         if "prompt" in parts or "idle" in parts:
-            prompt_and_idle(program, minimal, node, args.window, args.rounds, parts)
+            prompt_and_idle(program, minimal, node, args.window, args.rounds, args.copies, parts)
         if "start" in parts:
             start_figures(program, minimal, node, args.samples)
         if "scale" in parts:

@@ -300,7 +300,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program")
     parser.add_argument("--window", type=float, default=10.0)
-    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--copies", type=int, default=10)
     parser.add_argument("--samples", type=int, default=30)
     parser.add_argument("--thousand", type=int, default=1000)

@@ -59,10 +59,10 @@ void Wait(uint16_t ms, bool untilKey) {
   if (ms == 0) {
     return;
   }
-  const uint64_t deadline = MonotonicMs() + ms;
+  uint64_t now = MonotonicMs();
+  const uint64_t deadline = now + ms;
   bool skipLineInput = false;
-  for (;;) {
-    const uint64_t now = MonotonicMs();
+  for (;; now = MonotonicMs()) {
     if (now >= deadline || (untilKey && KeyMayWait())) {
       return;
     }

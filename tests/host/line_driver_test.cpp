@@ -573,14 +573,19 @@ TEST_F(CallerLine, StalledOutputKeepsTheCarrierUntilTheLimit) {
   ASSERT_EQ(Call(0x04), 0x1954);
   FillSocket(fds_[0]);
   Send("x");
+  line_->Flush();
   EXPECT_TRUE(Carrier());  // the flush took nothing, the limit is far
   EXPECT_TRUE(line_->WantsWrite());
+  // A quiet wait is due back when the limit runs out, not at its next turn.
+  EXPECT_GT(line_->DueInMs(), static_cast<int>(kLimitMs) - kEventMs);
+  EXPECT_LE(line_->DueInMs(), static_cast<int>(kLimitMs));
   // The caller reads again: the waits hand the line over when it is writable.
   char buf[65536];
   while (recv(peer, buf, sizeof buf, MSG_DONTWAIT) > 0) {
   }
   line_->Pump(false, true);
   EXPECT_FALSE(line_->WantsWrite());
+  EXPECT_EQ(line_->DueInMs(), -1);
   EXPECT_TRUE(Carrier());
 }
 
@@ -664,8 +669,8 @@ TEST_F(CallerLine, OutputThatWaitsCalledWritableButThatTakesNothingIsPutOff) {
   // leave its output out until the retry is due, so they cannot spin.
   line_->Pump(false, true);
   EXPECT_FALSE(line_->WantsWrite());
-  EXPECT_GE(line_->RetryInMs(), 0);
-  EXPECT_LE(line_->RetryInMs(), 500);
+  EXPECT_GE(line_->DueInMs(), 0);
+  EXPECT_LE(line_->DueInMs(), 500);
   EXPECT_TRUE(Carrier());
 }
 

@@ -44,7 +44,7 @@ bool EventLoopWait(int timeoutMs, bool skipLineInput) {
     screenAt = static_cast<int>(n);
     fds[n++] = {TerminalScreenFd(), POLLOUT, 0};
   }
-  const int dues[2] = {KeysPauseMs(), line ? caller.RetryInMs() : -1};
+  const int dues[2] = {KeysPauseMs(), line ? caller.DueInMs() : -1};
   for (const int due : dues) {
     if (due >= 0 && due < timeoutMs) {
       timeoutMs = due;
@@ -74,8 +74,13 @@ bool EventLoopWait(int timeoutMs, bool skipLineInput) {
         TerminalWritePending();
       }
     }
-  } else if (ready == 0 && lineInAt >= 0) {
-    caller.InputQuiet();
+  } else if (ready == 0 && line) {
+    // The wait may have ended at the line's due moment: the stall limit is
+    // checked now, not at the next wake-up.
+    if (lineInAt >= 0) {
+      caller.InputQuiet();
+    }
+    caller.Pump(false, false);
   } else if (ready < 0 && errno != EINTR) {
     // A poll that fails must not make the waits spin: the time passes as a
     // quiet wait's would (input is still read by the status calls).

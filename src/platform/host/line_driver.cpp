@@ -533,12 +533,24 @@ bool LineDriver::WantsWrite() {
   return Active() && txLen_ > 0 && MonotonicMs() >= retryAtMs_;
 }
 
-int LineDriver::RetryInMs() {
-  if (!Active() || txLen_ == 0 || retryAtMs_ == 0) {
+int LineDriver::DueInMs() {
+  if (!Active() || txLen_ == 0) {
     return -1;
   }
   const uint64_t now = MonotonicMs();
-  return now >= retryAtMs_ ? 0 : static_cast<int>(retryAtMs_ - now);
+  // A retry already due is the wait's POLLOUT to answer, not a timeout.
+  uint64_t due = retryAtMs_ > now ? retryAtMs_ : UINT64_MAX;
+  if (stalled_ && stallStartMs_ + stallLimitMs_ < due) {
+    due = stallStartMs_ + stallLimitMs_;
+  }
+  if (graceEndMs_ != 0 && graceEndMs_ < due) {
+    due = graceEndMs_;
+  }
+  if (due == UINT64_MAX) {
+    return -1;
+  }
+  const uint64_t left = due > now ? due - now : 0;
+  return left > INT32_MAX ? INT32_MAX : static_cast<int>(left);
 }
 
 void LineDriver::Pump(bool readable, bool writable) {

@@ -95,14 +95,18 @@ class LineDriver {
   int InputFd();
   int OutputFd();
   bool WantsWrite();
-  // After a wait: take what the line has (readable) / write what it accepts.
+  // After a wait: take what the line has (readable) / write what it accepts;
+  // then the stall limit is checked (also when the wait only timed out).
   void Pump(bool readable, bool writable);
   // A wait watched the input and none came: the status looks right after it
   // need not look at the line again.
   void InputQuiet();
   // Output that a wait called writable but that takes nothing is put off:
-  // WantsWrite is false until RetryInMs (-1: nothing put off) has passed.
-  int RetryInMs();
+  // WantsWrite is false until that retry is due. DueInMs is the time to the
+  // next moment a sleeping wait must look at the line (-1: none): that
+  // retry, or the end of the stall limit or of the grace after a request to
+  // end, so a quiet wait meets them on time.
+  int DueInMs();
   // Writes out the buffered output as far as the line accepts it now.
   void Flush();
   // Received bytes wait to be taken, or the open line is gone (which the

@@ -39,10 +39,19 @@ TimeOfDay GetTimeOfDay() {
     anchorMonotonicMs = monoMs;
     anchored = true;
   }
+  // The kit asks several times a turn, mostly within one tick of the coarse
+  // clock: the divisions are done once a tick.
+  static uint64_t lastMonoMs = UINT64_MAX;
+  static TimeOfDay last = {0, 0, 0, 0};
+  if (monoMs == lastMonoMs) {
+    return last;
+  }
   const uint64_t ms = (anchorMsOfDay + (monoMs - anchorMonotonicMs)) % kMsPerDay;
   const uint64_t seconds = ms / 1000u;
-  return {static_cast<uint16_t>(seconds / 3600u), static_cast<uint16_t>(seconds / 60u % 60u),
+  last = {static_cast<uint16_t>(seconds / 3600u), static_cast<uint16_t>(seconds / 60u % 60u),
           static_cast<uint16_t>(seconds % 60u), static_cast<uint16_t>(ms % 1000u / 10u)};
+  lastMonoMs = monoMs;
+  return last;
 }
 
 namespace {

@@ -86,7 +86,8 @@ void InstallSignals() {
 }
 
 void CheckSignals() {
-  if (HostHalting()) {
+  // Called on every gate call and wait: with no signal served, one look.
+  if ((endRequest | hungUp | viewHungUp | resized) == 0 || HostHalting()) {
     return;
   }
   if (endRequest != 0) {

@@ -319,14 +319,14 @@ void LineDriver::WriteSome(uint64_t now) {
   Lose();
 }
 
-// The caller's bytes of a telnet read into dest; the answers to the client's
-// requests join the output. Whole answers only, as far as the output buffer
-// has room: a client that floods requests and reads nothing loses answers,
-// not the door's memory.
-size_t LineDriver::DecodeTelnet(const uint8_t* raw, size_t count, uint8_t* dest) {
+// The caller's bytes of a telnet read, decoded in place (they are never more
+// than the bytes read); the answers to the client's requests join the
+// output. Whole answers only, as far as the output buffer has room: a client
+// that floods requests and reads nothing loses answers, not the door's memory.
+size_t LineDriver::DecodeTelnet(uint8_t* block, size_t count) {
   uint8_t replies[TelnetReplyRoom(kRxSize)];
   size_t replyCount = 0;
-  const size_t keys = TelnetDecode(&telnetCodec_, raw, count, dest, replies, &replyCount);
+  const size_t keys = TelnetDecode(&telnetCodec_, block, count, block, replies, &replyCount);
   const size_t room = (kTxSize - txLen_) / 3 * 3;
   const size_t taken = replyCount < room ? replyCount : room;
   memcpy(tx_ + txLen_, replies, taken);
@@ -352,19 +352,15 @@ void LineDriver::ReadBlock(uint64_t now) {
   if (inBlocking_ && !ReadyNow(in_, POLLIN)) {
     return;
   }
-  // Telnet is read raw and decoded into place: the caller's bytes are never
-  // more than the bytes read.
-  uint8_t raw[kRxSize];
-  uint8_t* into = telnet_ ? raw : dest;
   ssize_t n;
   do {
-    n = inKind_ == LineKind::kSocket ? recv(in_, into, size, MSG_DONTWAIT) : read(in_, into, size);
+    n = inKind_ == LineKind::kSocket ? recv(in_, dest, size, MSG_DONTWAIT) : read(in_, dest, size);
   } while (n < 0 && errno == EINTR);
   if (n > 0) {
     activity_ += static_cast<uint32_t>(n);
     size_t got = static_cast<size_t>(n);
     if (telnet_) {
-      got = DecodeTelnet(raw, got, dest);
+      got = DecodeTelnet(dest, got);
     }
     if (room > 0) {
       rxLen_ += got;
@@ -554,7 +550,8 @@ int LineDriver::DueInMs() {
 }
 
 void LineDriver::Pump(bool readable, bool writable) {
-  if (!Active()) {
+  // A wait that only timed out costs no clock reading unless a limit runs.
+  if (!Active() || (!readable && !writable && !OutputOnTheClock())) {
     return;
   }
   uint64_t now = MonotonicMs();

@@ -141,7 +141,7 @@ class LineDriver {
   void SleepUntilRetry(uint64_t now);
   void RestoreSettings();
   void CloseDescriptors();
-  size_t DecodeTelnet(const uint8_t* raw, size_t count, uint8_t* dest);
+  size_t DecodeTelnet(uint8_t* block, size_t count);
 
   int in_;
   int out_;

@@ -45,8 +45,9 @@ inline constexpr size_t kTelnetOfferSize = 6;
 void TelnetReset(TelnetCodec* codec);
 
 // Decodes count received bytes (a command may continue from the previous call
-// and into the next): writes the caller's bytes to keys (at most count) and the
-// replies to send to replies (at most TelnetReplyRoom(count)). Returns the
+// and into the next): writes the caller's bytes to keys (at most count; keys
+// may be in itself, as no byte is written before it is read) and the replies
+// to send to replies (at most TelnetReplyRoom(count)). Returns the
 // number of caller's bytes; *replyCount gets the number of reply bytes.
 size_t TelnetDecode(TelnetCodec* codec, const uint8_t* in, size_t count, uint8_t* keys,
                     uint8_t* replies, size_t* replyCount);

@@ -20,7 +20,7 @@ tidy=$(command -v clang-tidy-14 || command -v clang-tidy)
 status=0
 echo "clang-tidy: core, Linux backend, simulated PC, benchmarks"
 if ! ls src/app/*.cpp src/doorkit/*.cpp src/util/*.cpp src/platform/*.cpp \
-    src/platform/host/*.cpp tests/sim/*.cpp bench/*.cpp |
+    src/platform/hosted/*.cpp src/platform/host/*.cpp tests/sim/*.cpp bench/*.cpp |
     xargs -n1 -P2 "$tidy" -p build-analyse --quiet 2>/dev/null; then
   status=1
 fi

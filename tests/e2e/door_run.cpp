@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/host/cp437.h"
+#include "platform/hosted/cp437.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "platform/host/key_decoder.h"
+#include "platform/hosted/key_decoder.h"
 
 namespace {
 

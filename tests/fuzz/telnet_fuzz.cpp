@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/telnet.h"
+#include "platform/hosted/telnet.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/host/screen_diff.h"
+#include "platform/hosted/screen_diff.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/cp437.h"
+#include "platform/hosted/cp437.h"
 
 namespace {
 

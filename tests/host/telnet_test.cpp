@@ -1,6 +1,6 @@
 // The telnet codec of the Linux program's caller's line: what reaches the door,
 // what is answered, and what is sent.
-#include "platform/host/telnet.h"
+#include "platform/hosted/telnet.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "oracle/screen_texts.h"
 #include "oracle/vterm_screen.h"
 #include "platform/console.h"
-#include "platform/host/cp437.h"
+#include "platform/hosted/cp437.h"
 #include "sim/sim.h"
 
 namespace {

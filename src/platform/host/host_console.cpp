@@ -9,7 +9,7 @@
 #include "platform/host/descriptors.h"
 #include "platform/host/host_video.h"
 #include "platform/host/monotonic_clock.h"
-#include "platform/host/screen_diff.h"
+#include "platform/hosted/screen_diff.h"
 #include "platform/host/signal_waits.h"
 #include "platform/host/sysop_terminal.h"
 #include "platform/keyboard.h"

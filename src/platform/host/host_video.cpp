@@ -1,6 +1,6 @@
 #include "platform/host/host_video.h"
 
-#include "platform/host/screen_diff.h"
+#include "platform/hosted/screen_diff.h"
 #include "platform/host/sysop_terminal.h"
 #include "platform/video.h"
 

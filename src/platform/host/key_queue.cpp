@@ -3,7 +3,7 @@
 #include <errno.h>
 #include <unistd.h>
 
-#include "platform/host/key_decoder.h"
+#include "platform/hosted/key_decoder.h"
 #include "platform/host/monotonic_clock.h"
 #include "platform/host/sysop_terminal.h"
 

@@ -19,7 +19,7 @@
 #include <termios.h>
 
 #include "platform/host/descriptors.h"
-#include "platform/host/telnet.h"
+#include "platform/hosted/telnet.h"
 #include "platform/host/terminal_settings.h"
 
 // Where the line stands. It never moves back up this list, and a closed

@@ -3,7 +3,7 @@
 #pragma once
 #include <stddef.h>
 
-#include "platform/host/screen_diff.h"
+#include "platform/hosted/screen_diff.h"
 
 // Decides once where the page is shown and where keys come from: in local
 // mode the terminal of standard input/output; in remote mode /dev/tty, only

@@ -1,4 +1,4 @@
-#include "platform/host/telnet.h"
+#include "platform/hosted/telnet.h"
 
 namespace {
 

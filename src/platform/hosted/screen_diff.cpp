@@ -1,6 +1,6 @@
-#include "platform/host/screen_diff.h"
+#include "platform/hosted/screen_diff.h"
 
-#include "platform/host/cp437.h"
+#include "platform/hosted/cp437.h"
 
 namespace {
 

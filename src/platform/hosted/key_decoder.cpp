@@ -1,9 +1,9 @@
 // The key decoder (key_decoder.h). Longer than most files here: it is one
 // state machine over the key sequences of several kinds of terminal, with
 // the scan codes it answers in, and its states read best side by side.
-#include "platform/host/key_decoder.h"
+#include "platform/hosted/key_decoder.h"
 
-#include "platform/host/cp437.h"
+#include "platform/hosted/cp437.h"
 
 namespace {
 

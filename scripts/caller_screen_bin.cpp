@@ -12,7 +12,7 @@
 #include <string>
 
 #include "oracle/vterm_screen.h"
-#include "platform/hosted/cp437.h"
+#include "util/cp437.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/hosted/cp437.h"
+#include "util/cp437.h"
 
 namespace {
 

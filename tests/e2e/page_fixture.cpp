@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "oracle/vterm_screen.h"
-#include "platform/hosted/cp437.h"
+#include "util/cp437.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/hosted/cp437.h"
+#include "util/cp437.h"
 
 namespace {
 

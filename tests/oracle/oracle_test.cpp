@@ -11,8 +11,8 @@
 #include "oracle/screen_texts.h"
 #include "oracle/vterm_screen.h"
 #include "platform/console.h"
-#include "platform/hosted/cp437.h"
 #include "sim/sim.h"
+#include "util/cp437.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <vterm.h>
 
 #include "oracle/vterm_cells.h"
-#include "platform/hosted/cp437.h"
+#include "util/cp437.h"
 
 CallerScreen::CallerScreen(int cols, int rows, CallerTerminal kind)
     : cols_(cols), rows_(rows), kind_(kind) {

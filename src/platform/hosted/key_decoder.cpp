@@ -3,7 +3,7 @@
 // the scan codes it answers in, and its states read best side by side.
 #include "platform/hosted/key_decoder.h"
 
-#include "platform/hosted/cp437.h"
+#include "util/cp437.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "platform/hosted/screen_diff.h"
 
-#include "platform/hosted/cp437.h"
+#include "util/cp437.h"
 
 namespace {
 

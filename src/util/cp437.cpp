@@ -1,4 +1,4 @@
-#include "platform/hosted/cp437.h"
+#include "util/cp437.h"
 
 namespace {
 
@@ -42,7 +42,9 @@ constexpr uint16_t kCp437[256] = {
 
 }  // namespace
 
-uint16_t Cp437ToUnicode(uint8_t ch) { return kCp437[ch]; }
+uint16_t Cp437ToUnicode(uint8_t ch) {
+  return kCp437[ch];
+}
 
 size_t Cp437ToUtf8(uint8_t ch, char* out) {
   const uint16_t u = kCp437[ch];

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/fossil_port.h"
+#include "platform/hosted/fossil_port.h"
 
 // Faults the kernel does not make on demand, for the degenerate-descriptor
 // cases: a send that keeps answering "try again" although poll calls the

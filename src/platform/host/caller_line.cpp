@@ -1,6 +1,6 @@
 #include "platform/host/caller_line.h"
 
-#include "platform/host/fossil_port.h"
+#include "platform/hosted/fossil_port.h"
 
 namespace {
 

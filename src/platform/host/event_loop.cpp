@@ -13,6 +13,10 @@ bool LineInUse() {
   return !(TerminalAttached() && TerminalLocal());
 }
 
+void EventLoopLineWait(int timeoutMs) {
+  EventLoopWait(timeoutMs);
+}
+
 bool EventLoopWait(int timeoutMs, bool skipLineInput) {
   CheckSignals();
   LineDriver& caller = CallerLine();

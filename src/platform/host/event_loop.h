@@ -16,3 +16,6 @@ bool LineInUse();
 // ready but gave nothing, as a closed line does, and must not make a wait
 // spin). Returns true when the line's input was ready and nothing came of it.
 bool EventLoopWait(int timeoutMs, bool skipLineInput = false);
+// The caller's line waits for room or its output to drain here (one
+// EventLoopWait), so nothing goes unserved meanwhile.
+void EventLoopLineWait(int timeoutMs);

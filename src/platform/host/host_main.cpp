@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/host/caller_line.h"
 #include "platform/host/command_line.h"
+#include "platform/host/event_loop.h"
 #include "platform/host/signals.h"
 #include "platform/process.h"
 
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   CommandLineSet(argc, argv);
   FillClosedStandardDescriptors();
   InstallSignals();
+  CallerLine().UseProgramWait(EventLoopLineWait);
   // /T: the caller's line is a raw telnet connection (the program's own
   // option, which the kit's option scan ignores as it ignores /S).
   if (HostHasWord("/T")) {

@@ -36,6 +36,24 @@ bool ReadyNow(int fd, short events) {
   return poll(&p, 1, 0) > 0;
 }
 
+// A rate in bits per second as a terminal speed; B0 (the rate stays) for one
+// a terminal cannot run.
+speed_t SpeedOf(uint32_t bitsPerSecond) {
+  struct Rate {
+    uint32_t bits;
+    speed_t speed;
+  };
+  static constexpr Rate kRates[] = {
+      {300, B300},   {600, B600},     {1200, B1200},   {2400, B2400},   {4800, B4800},
+      {9600, B9600}, {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
+  for (const Rate& rate : kRates) {
+    if (rate.bits == bitsPerSecond) {
+      return rate.speed;
+    }
+  }
+  return B0;
+}
+
 }  // namespace
 
 bool LineDriver::Active() {
@@ -130,10 +148,11 @@ bool LineDriver::Open() {
   return true;
 }
 
-void LineDriver::SetRaw(speed_t speed) {
+void LineDriver::SetRaw(uint32_t bitsPerSecond) {
   if (!mode_.kept) {
     return;
   }
+  const speed_t speed = SpeedOf(bitsPerSecond);
   termios t = mode_.mode;
   cfmakeraw(&t);
   t.c_cflag &= ~static_cast<tcflag_t>(CSTOPB);
@@ -229,7 +248,11 @@ void LineDriver::LowerDtr() {
     }
     return;
   }
-  Drain();
+  // The sysop's hang-up is never held by a caller who does not read: what
+  // the line takes now goes, the rest is dropped.
+  if (txLen_ > 0 && MonotonicMs() >= retryAtMs_) {
+    WriteSome(MonotonicMs());
+  }
   RestoreSettings();
   state_ = LineState::kClosed;
   txLen_ = 0;
@@ -409,62 +432,44 @@ void LineDriver::Service() {
   ServiceDue(false);
 }
 
-// Waits until at most `most` bytes are buffered, reading input meanwhile.
-void LineDriver::WaitForOutput(size_t most) {
-  while (Active() && txLen_ > most) {
-    uint64_t now = MonotonicMs();
-    if (now >= retryAtMs_) {
-      WriteSome(now);
-    }
-    if (state_ != LineState::kOpen || txLen_ <= most) {
-      return;
-    }
-    if (GraceOver(now)) {
-      Lose();
-      return;
-    }
-    uint64_t left = 0;
-    if (stalled_) {
-      uint64_t waited = now - stallStartMs_;
-      if (waited >= stallLimitMs_) {
-        Lose();
-        return;
-      }
-      left = stallLimitMs_ - waited;
-      if (graceEndMs_ != 0 && graceEndMs_ - now < left) {
-        left = graceEndMs_ - now;
-      }
-      if (left > static_cast<uint64_t>(kWaitSliceMs)) {
-        left = kWaitSliceMs;
-      }
-    }
-    // While the output is put off it is not polled: it would answer at once.
-    const bool putOff = now < retryAtMs_;
-    if (putOff && retryAtMs_ - now < left) {
-      left = retryAtMs_ - now;
-    }
-    pollfd fds[2] = {{putOff ? -1 : out_, POLLOUT, 0}, {in_, POLLIN, 0}};
-    const int ready = WaitPoll(fds, 2, static_cast<int>(left));
-    if (ready < 0 && errno != EINTR) {
-      PutOffRetry(now);
-      SleepUntilRetry(now);
-      continue;
-    }
-    if (ready > 0 && fds[1].revents != 0) {
-      ReadBlock(MonotonicMs());
-    }
-    if (ready > 0 && fds[0].revents != 0) {
-      const uint32_t before = activity_;
-      WriteSome(MonotonicMs());
-      if (activity_ == before) {
-        PutOffRetry(MonotonicMs());
-      }
-    }
+// One wait for the line: in the program's wait when it gave one, else on
+// the line's own descriptors (a driver standing alone).
+void LineDriver::WaitTurn(int timeoutMs) {
+  if (programWait_ != nullptr) {
+    programWait_(timeoutMs);
+  } else {
+    WaitAlone(timeoutMs);
+  }
+}
+
+void LineDriver::WaitAlone(int timeoutMs) {
+  const int due = DueInMs();
+  if (due >= 0 && due < timeoutMs) {
+    timeoutMs = due;
+  }
+  pollfd fds[2] = {{InputFd(), POLLIN, 0}, {WantsWrite() ? OutputFd() : -1, POLLOUT, 0}};
+  const int ready = WaitPoll(fds, 2, timeoutMs);
+  if (ready < 0 && errno != EINTR) {
+    // A poll that keeps failing backs off as a refused write does.
+    const uint64_t now = MonotonicMs();
+    PutOffRetry(now);
+    SleepUntilRetry(now);
+    Pump(false, false);
+    return;
+  }
+  Pump(ready > 0 && fds[0].revents != 0, ready > 0 && fds[1].revents != 0);
+}
+
+void LineDriver::AwaitRoom() {
+  if (Active() && !OutputRoom()) {
+    WaitTurn(kWaitSliceMs);
   }
 }
 
 void LineDriver::Drain() {
-  WaitForOutput(0);
+  while (Active() && txLen_ > 0) {
+    WaitTurn(kWaitSliceMs);
+  }
   if (!Active() || modem_ == ModemKind::kNone) {
     return;
   }
@@ -484,20 +489,27 @@ void LineDriver::Drain() {
       Lose();
       return;
     }
-    WaitPoll(nullptr, 0, 10);
+    WaitTurn(10);
   }
 }
 
-void LineDriver::Transmit(uint8_t ch) {
+bool LineDriver::Transmit(uint8_t ch) {
   if (!Active()) {
-    return;
+    return true;
   }
   // On telnet a 0FFh goes doubled, both halves in one buffer.
   const size_t need = telnet_ && ch == 0xFF ? 2 : 1;
   if (kTxSize - txLen_ < need) {
-    WaitForOutput(kTxSize - need);
-    if (!Active()) {
-      return;
+    const uint64_t now = MonotonicMs();
+    CheckStall(now);
+    if (state_ == LineState::kOpen && now >= retryAtMs_) {
+      WriteSome(now);
+    }
+    if (state_ != LineState::kOpen) {
+      return true;
+    }
+    if (kTxSize - txLen_ < need) {
+      return false;
     }
   }
   for (size_t i = 0; i < need; ++i) {
@@ -506,6 +518,7 @@ void LineDriver::Transmit(uint8_t ch) {
   if (txLen_ == kTxSize) {
     WriteSome(MonotonicMs());
   }
+  return true;
 }
 
 bool LineDriver::Receive(uint8_t* ch) {

@@ -19,8 +19,9 @@
 #include <termios.h>
 
 #include "platform/host/descriptors.h"
-#include "platform/hosted/telnet.h"
 #include "platform/host/terminal_settings.h"
+#include "platform/hosted/line.h"
+#include "platform/hosted/telnet.h"
 
 // Where the line stands. It never moves back up this list, and a closed
 // line stays closed when the peer then hangs up.
@@ -39,7 +40,7 @@ enum class ModemKind : uint8_t {
   kCarrierDetected,  // a serial port whose DCD is the carrier
 };
 
-class LineDriver {
+class LineDriver final : public Line {
  public:
   static constexpr size_t kTxSize = 4096;
   static constexpr size_t kRxSize = 4096;
@@ -63,32 +64,36 @@ class LineDriver {
   // otherwise it sends nothing unasked.
   void UseTelnet(bool offer);
 
-  // Finds a line on both descriptors and switches them to non-blocking for
-  // the run; true while the line was found and not released.
-  bool Open();
-  // Raw 8N1 at speed (B0: the rate stays) on a terminal line.
-  void SetRaw(speed_t speed);
-  // Queues ch, waiting for room while the buffer is full.
-  void Transmit(uint8_t ch);
+  // The program's one wait, which AwaitRoom and Drain wait in: it serves
+  // this line (InputFd, OutputFd, WantsWrite, DueInMs, Pump) with everything
+  // else the program answers, for at most timeoutMs. A driver given none
+  // (standing alone, as in its tests) waits on its own descriptors only.
+  using ProgramWait = void (*)(int timeoutMs);
+  void UseProgramWait(ProgramWait wait) { programWait_ = wait; }
+
+  // Line (line.h). Open finds a line on both descriptors and switches them
+  // to non-blocking for the run.
+  bool Open() override;
+  void SetRaw(uint32_t bitsPerSecond) override;
+  bool Transmit(uint8_t ch) override;
+  void AwaitRoom() override;
   // Takes one received byte, reading the line first when nothing waits.
-  bool Receive(uint8_t* ch);
-  // A status look: when nothing was received, the line is read if that is
-  // due. Output is left for the next wait, so a step's bytes go out together.
-  void Service();
-  bool Carrier();
-  bool InputWaiting() const { return rxHead_ < rxLen_; }
+  bool Receive(uint8_t* ch) override;
+  // When nothing was received, the line is read if that is due. Output is
+  // left for the next wait, so a step's bytes go out together.
+  void Service() override;
+  bool Carrier() override;
+  bool InputWaiting() const override { return rxHead_ < rxLen_; }
+  // Room for a byte as it goes on the line (a 0FFh on telnet takes two).
+  bool OutputRoom() const override { return kTxSize - txLen_ >= (telnet_ ? 2u : 1u); }
+  bool OutputEmpty() const override { return txLen_ == 0; }
   size_t OutputQueued() const { return txLen_; }
-  // Everything written, then a serial port's own queue emptied, both bounded
-  // by the stall limit, or by a short grace once the process was asked to end.
-  void Drain();
-  // Drops what is buffered, and a terminal's own output queue.
-  void Purge();
-  // On a serial port DTR drops and the modem hangs up; every other line is
-  // closed on the door's side so the board sees the hang-up at once.
-  void LowerDtr();
-  // What is buffered goes out while the carrier is there (bounded as Drain)
-  // and is dropped otherwise; then the settings are given back. Safe to repeat.
-  void Release();
+  // Then a serial port's own queue emptied, both bounded by the stall limit,
+  // or by a short grace once the process was asked to end.
+  void Drain() override;
+  void Purge() override;
+  void LowerDtr() override;
+  void Release() override;
 
   // For the program's waits: the descriptor to watch for input (-1: none),
   // and for output when WantsWrite says bytes are waiting for the line.
@@ -136,7 +141,8 @@ class LineDriver {
   bool OutputOnTheClock() const;
   void CheckStall(uint64_t now);
   void ServiceDue(bool force);
-  void WaitForOutput(size_t most);
+  void WaitTurn(int timeoutMs);
+  void WaitAlone(int timeoutMs);
   void PutOffRetry(uint64_t now);
   void SleepUntilRetry(uint64_t now);
   void RestoreSettings();
@@ -146,6 +152,7 @@ class LineDriver {
   int in_;
   int out_;
   uint32_t stallLimitMs_;
+  ProgramWait programWait_ = nullptr;
   LineState state_ = LineState::kUnopened;
   // Set by the signal handlers; acted on at the next call.
   volatile sig_atomic_t hungUp_ = 0;

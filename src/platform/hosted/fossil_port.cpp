@@ -1,56 +1,54 @@
-#include "platform/host/fossil_port.h"
-
-#include <termios.h>
+#include "platform/hosted/fossil_port.h"
 
 namespace {
 
 constexpr uint16_t kSignature = 0x1954;
 
-speed_t SpeedOfCode(uint8_t al) {
-  static constexpr speed_t kSpeeds[8] = {B19200, B38400, B300, B600, B1200, B2400, B4800, B9600};
-  return kSpeeds[al >> 5];
+// Function 00h's rate code, AL bits 7-5.
+uint32_t RateOfCode(uint8_t al) {
+  static constexpr uint32_t kRates[8] = {19200, 38400, 300, 600, 1200, 2400, 4800, 9600};
+  return kRates[al >> 5];
 }
 
-// The extended set-up's rate codes that a Linux terminal can run; others
-// leave the rate as it is.
-speed_t SpeedOfExtendedCode(uint8_t cl) {
+// The extended set-up's rate codes in CL; 0 (the rate stays) for the rest.
+uint32_t RateOfExtendedCode(uint8_t cl) {
   switch (cl) {
     case 0x02:
-      return B300;
+      return 300;
     case 0x03:
-      return B600;
+      return 600;
     case 0x04:
-      return B1200;
+      return 1200;
     case 0x05:
-      return B2400;
+      return 2400;
     case 0x06:
-      return B4800;
+      return 4800;
     case 0x07:
-      return B9600;
+      return 9600;
     case 0x08:
-      return B19200;
+      return 19200;
     case 0x81:
-      return B38400;
+      return 38400;
     case 0x82:
-      return B57600;
+      return 57600;
     case 0x84:
-      return B115200;
+      return 115200;
     default:
-      return B0;
+      return 0;
   }
 }
 
 // AH: bit 0 data waiting, bit 5 room to send, bit 6 nothing left to send.
 // AL: bit 3 always set, bit 7 the carrier.
-uint16_t StatusWord(LineDriver* line) {
+uint16_t StatusWord(Line* line) {
   uint8_t ah = 0;
   if (line->InputWaiting()) {
     ah |= 0x01;
   }
-  if (line->OutputQueued() < LineDriver::kTxSize) {
+  if (line->OutputRoom()) {
     ah |= 0x20;
   }
-  if (line->OutputQueued() == 0) {
+  if (line->OutputEmpty()) {
     ah |= 0x40;
   }
   uint8_t al = 0x08;
@@ -62,17 +60,19 @@ uint16_t StatusWord(LineDriver* line) {
 
 }  // namespace
 
-void FossilPortCall(LineDriver* line, Registers* regs) {
+void FossilPortCall(Line* line, Registers* regs) {
   uint8_t al = LowByte(regs->ax);
   switch (HighByte(regs->ax)) {
     case 0x00:  // set rate and line: 8N1, raw, rate code in AL bits 7-5
       if (line->Open()) {
-        line->SetRaw(SpeedOfCode(al));
+        line->SetRaw(RateOfCode(al));
       }
       regs->ax = StatusWord(line);
       return;
     case 0x01:  // transmit, waiting for room
-      line->Transmit(al);
+      while (!line->Transmit(al)) {
+        line->AwaitRoom();
+      }
       regs->ax = StatusWord(line);
       return;
     case 0x02: {  // receive; AH bit 7 when nothing came
@@ -103,7 +103,7 @@ void FossilPortCall(LineDriver* line, Registers* regs) {
       return;
     case 0x1E:  // extended line set-up: rate code in CL, always 8N1 here
       if (line->Open()) {
-        line->SetRaw(SpeedOfExtendedCode(LowByte(regs->cx)));
+        line->SetRaw(RateOfExtendedCode(LowByte(regs->cx)));
       }
       regs->ax = StatusWord(line);
       return;

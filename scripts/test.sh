@@ -4,7 +4,7 @@
 # check of the core, and the end-to-end tests of the built program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/install-deps.sh" cmake g++ make libgtest-dev pkg-config libvterm-dev faketime tzdata
+bash "$root/scripts/install-deps.sh" cmake g++ make libgtest-dev pkg-config libvterm-dev faketime tzdata strace
 # The end-to-end tests' board of a telnet server and the caller's telnet client.
 bash "$root/scripts/install-deps.sh" socat inetutils-telnetd inetutils-telnet
 cd "$root"

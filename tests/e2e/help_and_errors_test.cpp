@@ -1,7 +1,10 @@
 // The program's own output before any door starts: the help and the
 // configuration errors, with their exact lines and exit codes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <sstream>
 #include <string>
 
 #include "e2e/caller_run.h"
@@ -53,6 +56,84 @@ TEST(Help, ClearsATerminalAndShowsTheLinesAtItsTop) {
   }
   const auto modes = run.TerminalModes();
   EXPECT_EQ(modes.c_lflag, run.InitialModes().c_lflag);
+}
+
+// --help and --version as the only word: the Linux program's usage (with the
+// options of its own) or version on standard output, exit code 0, and no
+// file opened but the program's libraries: strace shows every open, and the
+// empty directory would stop a door that read its configuration.
+TEST(HelpAndVersion, AnswerOnStandardOutputWithZeroAndOpenNoFile) {
+  ASSERT_EQ(access("/usr/bin/strace", X_OK), 0) << "scripts/test.sh installs strace";
+  struct Case {
+    const char* word;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"--help", {"Usage: vrasko DOORNAME ADOPT", "THANKS", "/S ", "/T ", "/U ", "/A ", "/D"}},
+      {"--version", {"vrasko 1."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    ScratchDir dir;
+    ScratchDir traceDir;
+    const std::string trace = traceDir.Path() + "/opens.log";
+    int out[2];
+    int err[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+    const int nul = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int fds[3] = {nul, out[1], err[1]};
+    ProgramProcess process;
+    process.StartProgram(
+        "/usr/bin/strace", dir.Path(),
+        {"-f", "-qq", "-e", "trace=open,openat,creat", "-o", trace, VRASKO_PROGRAM, c.word}, fds,
+        -1);
+    close(nul);
+    close(out[1]);
+    close(err[1]);
+    std::string stdoutBytes;
+    std::string stderrBytes;
+    int outFd = out[0];
+    int errFd = err[0];
+    PumpUntil(
+        process, [] { return false; }, 10000,
+        [&](int ms) {
+          PollReadable({&outFd, &errFd}, ms,
+                       [&](int* fd) { Drain(*fd, *fd == outFd ? stdoutBytes : stderrBytes); });
+        });
+    for (int fd : {outFd, errFd}) {
+      if (fd >= 0) {
+        close(fd);
+      }
+    }
+    EXPECT_EQ(process.status, 0);
+    EXPECT_EQ(stderrBytes, "");
+    for (const std::string& text : c.texts) {
+      EXPECT_NE(stdoutBytes.find(text), std::string::npos) << text << " in\n" << stdoutBytes;
+    }
+    ASSERT_FALSE(stdoutBytes.empty());
+    EXPECT_EQ(stdoutBytes.back(), '\n');
+    // Every path opened is absolute (libraries, the sanitizers' /proc): no
+    // file of the working directory, and nothing under it.
+    std::istringstream opens(ReadFile(trace));
+    std::string line;
+    while (std::getline(opens, line)) {
+      const size_t quote = line.find('"');
+      if (quote != std::string::npos) {
+        EXPECT_EQ(line[quote + 1], '/') << line;
+        EXPECT_EQ(line.find(dir.Path()), std::string::npos) << line;
+      }
+    }
+  }
+}
+
+// Beside other words --help is what any first word is: the door's name.
+TEST(HelpAndVersion, BesideOtherWordsIsTheDoorsName) {
+  ScratchDir dir;  // no configuration
+  DoorRun run(dir, PipedRun({"--help", "ADOPT"}));
+  EXPECT_EQ(run.WaitExit(), 1);
+  EXPECT_EQ(run.StdoutBytes(), "");
+  EXPECT_NE(run.StderrBytes().find("HEY! Can't Load"), std::string::npos) << run.StderrBytes();
 }
 
 // The start-up stops, with every line they write for the sysop.

@@ -9,6 +9,7 @@
 #include "platform/host/command_line.h"
 #include "platform/host/event_loop.h"
 #include "platform/host/signals.h"
+#include "platform/host/usage.h"
 #include "platform/process.h"
 
 namespace {
@@ -32,6 +33,7 @@ void FillClosedStandardDescriptors() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  AnswerHelpOrVersion(argc, argv);
   CommandLineSet(argc, argv);
   FillClosedStandardDescriptors();
   InstallSignals();

@@ -34,3 +34,14 @@ void ScanDoorOptions() {
     }
   }
 }
+
+bool OptionWordGiven(const char* word) {
+  const Str255 wanted = UpperStr(StrOf(word));
+  const int count = ArgCount();
+  for (int n = 1; n <= count; ++n) {
+    if (StrEqual(UpperStr(ArgWord(n)), wanted)) {
+      return true;
+    }
+  }
+  return false;
+}

@@ -1,6 +1,7 @@
 #include "doorkit/door_start.h"
 
 #include "doorkit/config_file.h"
+#include "doorkit/door_options.h"
 #include "doorkit/door_state.h"
 #include "doorkit/drop_files.h"
 #include "doorkit/exit_handler.h"
@@ -10,6 +11,7 @@
 #include "doorkit/multitasker.h"
 #include "doorkit/output.h"
 #include "doorkit/status_line.h"
+#include "doorkit/terminal_probe.h"
 #include "platform/caller_link.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -32,6 +34,8 @@ void DoorStart() {
   DoorState.ComPort = 0;
   DoorState.LocalMode = true;
   DoorState.PortOpen = false;
+  // The caller's character set: told (/U), or asked below once ANSI is known (/A).
+  DoorState.CallerUtf8 = OptionWordGiven("/U");
 
   // Installed before any file is read, so every start-up stop runs it.
   DoorState.PrevExitHandler = GetExitHandler();
@@ -66,6 +70,10 @@ void DoorStart() {
     DoorState.AnsiOn = false;
   } else {
     DoorState.AnsiOn = true;
+    // Before the first byte of today's stream, so all of it follows the answer.
+    if (!DoorState.LocalMode && !DoorState.CallerUtf8 && OptionWordGiven("/A")) {
+      ProbeCallerTerminal();
+    }
     SetFore(StatusFore);
     SetBack(0);
   }

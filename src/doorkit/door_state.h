@@ -53,6 +53,21 @@ struct AnsiEmuState {
   bool EmuBold;
 };
 
+// Keys the caller's line holds for the polling turn: decoded ahead, or typed
+// while the terminal was asked its character set.
+inline constexpr uint8_t kHeldKeysMax = 32;
+
+// The caller's keys when the terminal speaks UTF-8: the sequence being read
+// and the keys held (a ring of kHeldKeysMax).
+struct CallerKeysState {
+  uint32_t Code;   // the bits read so far
+  uint32_t Least;  // the smallest code the sequence's length may carry
+  uint8_t Need;    // continuation bytes still to come (0: between characters)
+  uint8_t Held[kHeldKeysMax];
+  uint8_t HeldFirst;
+  uint8_t HeldCount;
+};
+
 struct DoorStateRecord {
   Str255 ConfigFileName;
   Str255 SysopFirst;
@@ -92,6 +107,10 @@ struct DoorStateRecord {
   // True once FossilInit found the driver: the exit handler's serial steps
   // only run on a port that was opened.
   bool PortOpen;
+  // The caller's terminal takes UTF-8 (/U, or its answer to /A): bytes
+  // 80h-FFh go out as their glyphs' UTF-8 and keys are decoded from it.
+  bool CallerUtf8;
+  CallerKeysState CallerKeys;
 };
 
 // Zero at load; all kit state lives here.

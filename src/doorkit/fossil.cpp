@@ -2,6 +2,7 @@
 
 #include "doorkit/door_state.h"
 #include "platform/gate.h"
+#include "util/cp437.h"
 
 namespace {
 
@@ -60,7 +61,17 @@ bool FossilInit() {
 
 void FossilSend(const Str255& s) {
   for (int i = 0; i < s.len; ++i) {
-    FossilCall(0x01, s.text[i]);
+    const uint8_t ch = s.text[i];
+    if (ch < 0x80 || !DoorState.CallerUtf8) {
+      FossilCall(0x01, ch);
+      continue;
+    }
+    // A UTF-8 caller gets the glyph; no byte of it is a control or 0FFh.
+    char glyph[3];
+    const size_t len = Cp437ToUtf8(ch, glyph);
+    for (size_t k = 0; k < len; ++k) {
+      FossilCall(0x01, static_cast<uint8_t>(glyph[k]));
+    }
   }
 }
 

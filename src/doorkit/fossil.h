@@ -6,7 +6,8 @@
 
 // 04h (BX 0); on 1954h sets the rate (00h or 1Eh). True when a driver answered.
 bool FossilInit();
-// 01h for each character, in order; nothing for an empty string.
+// 01h for each character, in order; nothing for an empty string. To a UTF-8
+// caller (CallerUtf8) a character 80h-FFh goes as its glyph's UTF-8 bytes.
 void FossilSend(const Str255& s);
 bool FossilCarrier();    // 03h, AL bit 7
 bool FossilCharReady();  // 03h, AH bit 0

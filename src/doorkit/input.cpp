@@ -1,5 +1,6 @@
 #include "doorkit/input.h"
 
+#include "doorkit/caller_keys.h"
 #include "doorkit/chat.h"
 #include "doorkit/door_state.h"
 #include "doorkit/fossil.h"
@@ -76,7 +77,7 @@ uint8_t GetKey() {
       if (!FossilCarrier()) {
         EndOnLostCarrier();
       }
-      if (FossilGetIfReady(&key)) {
+      if (CallerKeyTake(&key)) {
         DoorState.KeyFromRemote = true;
         done = true;
       }
@@ -107,7 +108,7 @@ bool KeyWaiting() {
   if (!DoorState.LocalMode) {
     // A lost carrier counts as a key: the spinner stops and the GetKey that
     // follows ends the door, instead of spinning until the idle limit.
-    ready = FossilCharReady() || !FossilCarrier();
+    ready = CallerKeyReady() || !FossilCarrier();
   }
   if (!ready) {
     ready = ConsoleKeyPressed();

@@ -46,6 +46,19 @@ uint16_t Cp437ToUnicode(uint8_t ch) {
   return kCp437[ch];
 }
 
+bool Cp437FromUnicode(uint32_t u, uint8_t* ch) {
+  if (u < 0x80) {
+    return false;
+  }
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    if (kCp437[b] == u) {
+      *ch = static_cast<uint8_t>(b);
+      return true;
+    }
+  }
+  return false;
+}
+
 size_t Cp437ToUtf8(uint8_t ch, char* out) {
   const uint16_t u = kCp437[ch];
   if (u < 0x80) {

@@ -6,6 +6,7 @@
 // pseudo-terminal of 80x25, negotiating as it does with any telnet server.
 // The packages come from scripts/test.sh (scripts/install-deps.sh).
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -17,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -194,5 +197,91 @@ INSTANTIATE_TEST_SUITE_P(Ways, TelnetBoard,
                            return param.param == TelnetEnd::kDoor ? "DoorDoesTelnet"
                                                                   : "TelnetServerInFront";
                          });
+
+// Three callers at once on the node script (socat alone, the door doing the
+// telnet): each gets a node of its own, the log a line for each call, and
+// the temporary directory holds nothing once they are gone.
+TEST(TelnetNodeScript, GivesConcurrentCallersDistinctNodesLogsEachCallAndCleansUp) {
+  ScratchDir dir;
+  WriteConfig(dir, {{6, "0"}});
+  dir.Write("tmp/.keep", "");
+  ASSERT_EQ(unlink((dir.Path() + "/tmp/.keep").c_str()), 0);
+  const std::string log = dir.Path() + "/calls.log";
+  dir.Write("node.sh", "#!/bin/sh\nVRASKO='" + std::string(VRASKO_PROGRAM) + "' DOOR_DIR='" +
+                           dir.Path() + "' DOOR_LOG='" + log + "' DOOR_OPTIONS=/T exec sh '" +
+                           std::string(VRASKO_EXAMPLES) + "/telnet-node.sh'\n");
+  ASSERT_EQ(chmod((dir.Path() + "/node.sh").c_str(), 0700), 0);
+  const int port = FreePort();
+  ASSERT_GT(port, 0);
+  const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  const int quiet[3] = {null, null, null};
+  ProgramProcess board;
+  board.environment = {"TMPDIR=" + dir.Path() + "/tmp"};
+  board.StartProgram(kSocat, dir.Path(),
+                     {"TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+                      "EXEC:" + dir.Path() + "/node.sh,nofork"},
+                     quiet, -1);
+  close(null);
+  ASSERT_TRUE(PumpUntil(
+      board, [&] { return Listening(port); }, 10000, [](int ms) { usleep(ms * 1000); }));
+
+  constexpr int kCallers = 3;
+  int callers[kCallers];
+  std::string screens[kCallers];
+  for (int& caller : callers) {
+    caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    SetNonBlocking(caller);
+  }
+  // All three wait at the prompt at the same time, then each answers.
+  const long long deadline = NowMs() + 20000;
+  for (int i = 0; i < kCallers; ++i) {
+    while (screens[i].find("To continue") == std::string::npos && NowMs() < deadline) {
+      PollReadable({&callers[i]}, 20, [&](int* fd) { Drain(*fd, screens[i]); });
+    }
+    ASSERT_NE(screens[i].find("To continue"), std::string::npos) << i << ReadFile(log);
+  }
+  for (int caller : callers) {
+    ASSERT_EQ(write(caller, "x", 1), 1);
+  }
+  auto lines = [&] { return Occurrences(ReadFile(log), "vrasko ended with exit code 0"); };
+  while (lines() < kCallers && NowMs() < deadline + 10000) {
+    usleep(20 * 1000);
+  }
+  for (int caller : callers) {
+    close(caller);
+  }
+  board.Kill();
+
+  const std::string calls = ReadFile(log);
+  EXPECT_EQ(Occurrences(calls, "\n"), static_cast<size_t>(kCallers)) << calls;
+  EXPECT_EQ(Occurrences(calls, " caller 127.0.0.1:"), static_cast<size_t>(kCallers)) << calls;
+  for (const char* node : {" node 1 ", " node 2 ", " node 3 "}) {
+    EXPECT_EQ(Occurrences(calls, node), 1u) << node << "\n" << calls;
+  }
+  // Each line: date and time, node, caller, duration, the end.
+  std::istringstream each(calls);
+  std::string line;
+  while (std::getline(each, line)) {
+    EXPECT_TRUE(std::regex_match(
+        line, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d node [123] caller 127\.0\.0\.1:\d+ )"
+                         R"(\d+ s: vrasko ended with exit code 0)")))
+        << line;
+  }
+  DIR* tmp = opendir((dir.Path() + "/tmp").c_str());
+  ASSERT_NE(tmp, nullptr);
+  std::string left;
+  while (const dirent* entry = readdir(tmp)) {
+    if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") {
+      left += std::string(entry->d_name) + " ";
+    }
+  }
+  closedir(tmp);
+  EXPECT_EQ(left, "");
+}
 
 }  // namespace

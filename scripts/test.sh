@@ -7,6 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh" cmake g++ make libgtest-dev pkg-config libvterm-dev faketime tzdata strace
 # The end-to-end tests' board of a telnet server and the caller's telnet client.
 bash "$root/scripts/install-deps.sh" socat inetutils-telnetd inetutils-telnet
+# The Debian package's check.
+bash "$root/scripts/install-deps.sh" lintian
 cd "$root"
 cmake --preset debug >/dev/null
 cmake --build --preset debug -j"$(nproc)"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it with dpkg and follows the README's
-# install and run steps in a fresh temporary directory: the help and its exit
-# code, the manual page, a local run and a run started as a board starts it
-# (DOOR.SYS naming COM1:, the caller on a socket pair), both to the adopt
-# screen and its key prompt. Needs root; removes the package again (and
-# man-db, if it installed it), so the machine is left as found.
+# Builds the Debian package, holds it to lintian, installs it with dpkg and
+# follows the README's install and run steps in a fresh temporary directory:
+# the help and its exit code, the manual page, a local run and runs started
+# as a board starts them (DOOR.SYS naming COM1:, then the sample DOOR32.SYS;
+# the caller on a socket pair), each to the adopt screen and its key prompt.
+# Needs root; removes the package again (and man-db, if it installed it), so
+# the machine is left as found.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 session=$root/tests/install/door_session.py
@@ -18,6 +19,13 @@ command -v dpkg >/dev/null || skip "no dpkg on this machine"
 
 bash "$root/scripts/package.sh" >/dev/null
 deb=$root/build/vrasko_1.0_amd64.deb
+
+# lintian (scripts/test.sh installs it): no error and no warning.
+command -v lintian >/dev/null || { echo "install test FAILED: no lintian"; exit 1; }
+if ! findings=$(lintian --fail-on error,warning "$deb" 2>&1); then
+  echo "install test FAILED: lintian: $findings"
+  exit 1
+fi
 
 # One run at a time: dpkg holds a lock, and the installed package is shared.
 exec 9>/tmp/vrasko-install-test.lock
@@ -85,4 +93,12 @@ cp /usr/share/doc/vrasko/DOOR.SYS "$work/srv/bbs/node1/"
 python3 "$session" remote --expect "Adopt the door: MyDoor" \
   -- vrasko MyDoor ADOPT "/D$work/srv/bbs/node1" /N1 || fail "remote run"
 
-echo "install test: package installed, help, manual page, local and remote runs: ok"
+# A board of today's run: the sample DOOR32.SYS (comm type 2, handle 0: the
+# caller on standard input and output), line 3 of vrasko.cfg set to it.
+mkdir "$work/srv/bbs/node2"
+cp /usr/share/doc/vrasko/DOOR32.SYS "$work/srv/bbs/node2/"
+sed -i '3s/^[^\r]*/DOOR32.SYS/' vrasko.cfg
+python3 "$session" remote --expect "Adopt the door: MyDoor" \
+  -- vrasko MyDoor ADOPT "/D$work/srv/bbs/node2" || fail "remote run with DOOR32.SYS"
+
+echo "install test: lintian clean, package installed, help, manual page, local and remote runs: ok"

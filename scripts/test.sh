@@ -9,6 +9,8 @@ bash "$root/scripts/install-deps.sh" cmake g++ make libgtest-dev pkg-config libv
 bash "$root/scripts/install-deps.sh" socat inetutils-telnetd inetutils-telnet
 # The Debian package's check.
 bash "$root/scripts/install-deps.sh" lintian
+# A second terminal emulator for the UTF-8 caller's screen.
+bash "$root/scripts/install-deps.sh" python3-pyte
 cd "$root"
 cmake --preset debug >/dev/null
 cmake --build --preset debug -j"$(nproc)"

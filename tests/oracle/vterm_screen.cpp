@@ -15,6 +15,18 @@ CallerScreen::CallerScreen(int cols, int rows, CallerTerminal kind)
   vterm_state_set_bold_highbright(state_, 0);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_reset(screen_, 1);
+  vterm_output_set_callback(
+      vt_,
+      [](const char* bytes, size_t len, void* user) {
+        static_cast<CallerScreen*>(user)->answers_.append(bytes, len);
+      },
+      this);
+}
+
+std::string CallerScreen::TakeAnswers() {
+  std::string answers;
+  answers.swap(answers_);
+  return answers;
 }
 
 CallerScreen::~CallerScreen() {
@@ -26,7 +38,7 @@ void CallerScreen::FeedRaw(const char* bytes, size_t len) {
 }
 
 void CallerScreen::FeedText(uint8_t ch) {
-  if (ch < 0x20) {
+  if (ch < 0x20 || kind_ == CallerTerminal::kXtermUtf8) {
     FeedRaw(reinterpret_cast<const char*>(&ch), 1);
     return;
   }

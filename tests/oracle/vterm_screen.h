@@ -19,8 +19,10 @@ struct CallerCell {
 // The two families of callers' terminals: ANSI-BBS ones (ESC "[2J" also
 // homes the cursor, a character in the last column wraps at once) and
 // xterm-class ones (telnet and ssh clients, tmux, PuTTY: ESC "[2J" leaves the
-// cursor where it was, the wrap waits for the next character).
-enum class CallerTerminal { kAnsiBbs, kXterm };
+// cursor where it was, the wrap waits for the next character). Both read
+// the door's bytes as CP437; kXtermUtf8 is an xterm-class terminal that reads
+// them as UTF-8, as most terminals of today do.
+enum class CallerTerminal { kAnsiBbs, kXterm, kXtermUtf8 };
 
 // A caller's terminal over libvterm: CP437 bytes are drawn as their glyphs
 // (control bytes 00h-1Fh still act as controls), bold with colours 0-7 is
@@ -37,6 +39,8 @@ class CallerScreen {
   // Bytes as the caller's line delivers them; sequences may be split
   // across calls.
   void Feed(const std::string& bytes);
+  // What the terminal answered so far (cursor reports and the like), once.
+  std::string TakeAnswers();
   // Replaces the terminal's tab stops (1-based columns).
   void SetTabStops(const std::vector<int>& columns);
 
@@ -61,6 +65,7 @@ class CallerScreen {
   // Where the byte stream stands: plain text, after ESC, inside a CSI.
   enum class Parse { kText, kEscape, kCsi } parse_ = Parse::kText;
   std::string csi_;
+  std::string answers_;
   int savedRow_ = 1;
   int savedCol_ = 1;
 };

@@ -27,6 +27,10 @@ bash "$root/scripts/analyse.sh"
 # errors with their exit codes, and the local pages against the expected pages.
 bash "$root/tests/dos/run-dos-tests.sh"
 
+# The Windows build (build-windows/vrasko.exe) under Wine: the unit tests of
+# the shared parts and the Windows rooms, then the program end to end.
+bash "$root/tests/win/run-win-tests.sh"
+
 # The Debian package installed with dpkg and run as the README says: help,
 # manual page, a local and a board's run (root only; the package is removed).
 bash "$root/tests/install/install_test.sh"

@@ -7,25 +7,20 @@
 #include "platform/host/event_loop.h"
 #include "platform/host/monotonic_clock.h"
 #include "platform/host/signals.h"
+#include "platform/hosted/day_clock.h"
 #include "platform/keyboard.h"
 
-// The time of day the core is given: the local time read once, at the first
-// call, then advanced by the monotonic clock. Every duration the door takes
-// from it (idle time, minutes used and left) is therefore real time whatever
-// the wall clock does meanwhile (the end or start of daylight saving time, a
-// correction by NTP), and a run across midnight still wraps there as the
-// door's midnight rule expects. The coarse clock costs no clock-source read;
-// the idle check reads the time on every polling turn.
+// The time of day (platform/hosted/day_clock.h): the local time read once,
+// at the first call, then advanced by the monotonic clock. The coarse clock
+// costs no clock-source read; the idle check reads the time on every polling
+// turn.
 TimeOfDay GetTimeOfDay() {
-  constexpr uint64_t kMsPerDay = uint64_t{24} * 3600u * 1000u;
-  static bool anchored = false;
-  static uint64_t anchorMsOfDay = 0;
-  static uint64_t anchorMonotonicMs = 0;
+  static DayClock day = {};
   struct timespec mono;
   clock_gettime(CLOCK_MONOTONIC_COARSE, &mono);
   const uint64_t monoMs =
       static_cast<uint64_t>(mono.tv_sec) * 1000u + static_cast<uint64_t>(mono.tv_nsec) / 1000000u;
-  if (!anchored) {
+  if (!day.anchored) {
     struct timespec wall;
     struct tm local;
     clock_gettime(CLOCK_REALTIME, &wall);
@@ -34,24 +29,12 @@ TimeOfDay GetTimeOfDay() {
     }
     const int second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second
     const int32_t secondOfDay = (local.tm_hour * 60 + local.tm_min) * 60 + second;
-    anchorMsOfDay =
-        static_cast<uint64_t>(secondOfDay) * 1000u + static_cast<uint64_t>(wall.tv_nsec) / 1000000u;
-    anchorMonotonicMs = monoMs;
-    anchored = true;
+    DayClockAnchor(
+        &day,
+        static_cast<uint64_t>(secondOfDay) * 1000u + static_cast<uint64_t>(wall.tv_nsec) / 1000000u,
+        monoMs);
   }
-  // The kit asks several times a turn, mostly within one tick of the coarse
-  // clock: the divisions are done once a tick.
-  static uint64_t lastMonoMs = UINT64_MAX;
-  static TimeOfDay last = {0, 0, 0, 0};
-  if (monoMs == lastMonoMs) {
-    return last;
-  }
-  const uint64_t ms = (anchorMsOfDay + (monoMs - anchorMonotonicMs)) % kMsPerDay;
-  const uint64_t seconds = ms / 1000u;
-  last = {static_cast<uint16_t>(seconds / 3600u), static_cast<uint16_t>(seconds / 60u % 60u),
-          static_cast<uint16_t>(seconds % 60u), static_cast<uint16_t>(ms % 1000u / 10u)};
-  lastMonoMs = monoMs;
-  return last;
+  return DayClockAt(&day, monoMs);
 }
 
 namespace {

@@ -9,9 +9,10 @@
 #include "platform/host/descriptors.h"
 #include "platform/host/host_video.h"
 #include "platform/host/monotonic_clock.h"
-#include "platform/hosted/screen_diff.h"
 #include "platform/host/signal_waits.h"
 #include "platform/host/sysop_terminal.h"
+#include "platform/hosted/bell_limit.h"
+#include "platform/hosted/screen_diff.h"
 #include "platform/keyboard.h"
 
 namespace {
@@ -112,32 +113,12 @@ void ConsoleEchoLine(const Str255& s) {
 
 namespace {
 
-// A caller can send BEL as fast as the line carries it (a chat echoes it):
-// the sysop's bell rings at most kBellsPerSecond times in any second, so the
-// four tones of a start-up error still all ring, and the rest are dropped.
-constexpr int kBellsPerSecond = 4;
-constinit uint64_t bellTimes[kBellsPerSecond] = {};
-constinit int bellNext = 0;
-constinit int bellsRung = 0;
-
-bool BellAllowed() {
-  const uint64_t now = MonotonicMs();
-  // bellTimes[bellNext] is the oldest of the last kBellsPerSecond rings.
-  if (bellsRung >= kBellsPerSecond && now - bellTimes[bellNext] < 1000) {
-    return false;
-  }
-  bellTimes[bellNext] = now;
-  bellNext = (bellNext + 1) % kBellsPerSecond;
-  if (bellsRung < kBellsPerSecond) {
-    ++bellsRung;
-  }
-  return true;
-}
+constinit BellLimit bells = {};
 
 }  // namespace
 
 void SpeakerBell() {
-  if (!BellAllowed()) {
+  if (!BellAllowed(&bells, MonotonicMs())) {
     return;
   }
   if (ScreenShown()) {

@@ -6,10 +6,10 @@
 
 #include "platform/console.h"
 #include "platform/host/caller_line.h"
-#include "platform/host/command_line.h"
 #include "platform/host/event_loop.h"
 #include "platform/host/signals.h"
 #include "platform/host/usage.h"
+#include "platform/hosted/command_line.h"
 #include "platform/process.h"
 
 namespace {

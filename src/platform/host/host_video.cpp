@@ -1,80 +1,40 @@
 #include "platform/host/host_video.h"
 
-#include "platform/hosted/screen_diff.h"
 #include "platform/host/sysop_terminal.h"
+#include "platform/hosted/page_memory.h"
+#include "platform/hosted/screen_diff.h"
 #include "platform/video.h"
 
 namespace {
 
-constexpr uint16_t kBlankCell = 0x0720;  // a blank in light grey on black
-
 struct ScreenState {
-  bool started;  // the page has been blanked
-  uint16_t page[kPageRows][kPageCols];
-  uint8_t cursorCol;
-  uint8_t cursorRow;
-  bool cursorHidden;
-  bool changed;
-  uint32_t changedRows;  // rows with a cell changed since the last draw
+  PageMemory page;
   ScreenView view;
 };
 
 constinit ScreenState screen = {};
 
-void StartPage() {
-  if (screen.started) {
-    return;
-  }
-  screen.started = true;
-  for (auto& row : screen.page) {
-    for (uint16_t& cell : row) {
-      cell = kBlankCell;
-    }
-  }
-  screen.cursorCol = 1;
-  screen.cursorRow = 1;
-}
-
 }  // namespace
 
 void VideoPutCell(uint8_t col, uint8_t row, uint8_t ch, uint8_t attr) {
-  if (col < 1 || col > kPageCols || row < 1 || row > kPageRows) {
-    return;
-  }
-  StartPage();
-  const uint16_t cell = static_cast<uint16_t>(attr << 8 | ch);
-  uint16_t& at = screen.page[row - 1][col - 1];
-  if (at != cell) {
-    at = cell;
-    screen.changed = true;  // the status line rewrites equal cells often
-    screen.changedRows |= uint32_t{1} << (row - 1);
-  }
+  PagePut(&screen.page, col, row, ch, attr);
 }
 
 uint16_t VideoGetCell(uint8_t col, uint8_t row) {
-  if (col < 1 || col > kPageCols || row < 1 || row > kPageRows) {
-    return 0;
-  }
-  StartPage();
-  return screen.page[row - 1][col - 1];
+  return PageGet(&screen.page, col, row);
 }
 
 void VideoSetCursor(uint8_t col, uint8_t row) {
-  StartPage();
-  if (screen.cursorCol != col || screen.cursorRow != row) {
-    screen.cursorCol = col;
-    screen.cursorRow = row;
-    screen.changed = true;
-  }
+  PageSetCursor(&screen.page, col, row);
 }
 
 void ScreenRepaint() {
-  StartPage();
+  PageStart(&screen.page);
   int rows = 0;
   int cols = 0;
   TerminalSize(&rows, &cols);
   ScreenViewReset(&screen.view, rows, cols);
-  screen.changed = true;
+  screen.page.changed = true;
 }
 
 bool ScreenShown() {
@@ -82,26 +42,20 @@ bool ScreenShown() {
 }
 
 void ScreenCursorShape(uint8_t startLine) {
-  // The door only ever asks for the normal cursor; the terminal keeps its
-  // own shape, and only the hidden/shown state is carried over.
-  const bool hidden = (startLine & 0x20) != 0;
-  if (screen.cursorHidden != hidden) {
-    screen.cursorHidden = hidden;
-    screen.changed = true;
-  }
+  PageCursorShape(&screen.page, startLine);
 }
 
 void ScreenRender() {
-  if (!screen.changed || !ScreenShown() || TerminalOutputPending()) {
+  PageMemory& page = screen.page;
+  if (!page.changed || !ScreenShown() || TerminalOutputPending()) {
     return;
   }
-  StartPage();
+  PageStart(&page);
   DrawBuffer* out = TerminalOutput();
   const size_t before = out->len;
-  DrawPageDiff(&screen.view, screen.page, screen.changedRows, screen.cursorCol, screen.cursorRow,
-               !screen.cursorHidden, out);
-  screen.changed = false;
-  screen.changedRows = 0;
+  DrawPageDiff(&screen.view, page.cells, page.changedRows, page.cursorCol, page.cursorRow,
+               !page.cursorHidden, out);
+  PageDrawn(&page);
   if (out->len != before) {
     TerminalSend();
   }

@@ -3,36 +3,31 @@
 #include <errno.h>
 #include <unistd.h>
 
-#include "platform/hosted/key_decoder.h"
 #include "platform/host/monotonic_clock.h"
 #include "platform/host/sysop_terminal.h"
+#include "platform/hosted/key_decoder.h"
+#include "platform/hosted/key_ring.h"
 
 namespace {
 
 // A lone ESC is told from the start of a key's sequence by the pause after it.
 constexpr int kEscPauseMs = 25;
-constexpr uint16_t kQueueSize = 1024;
 constexpr uint16_t kReadReserve = 64;
 
 struct KeysState {
   KeyDecoder decoder;
   uint64_t lastByteMs;
-  uint8_t queue[kQueueSize];
-  uint16_t head;
-  uint16_t count;
+  KeyRing ring;
 };
 
 constinit KeysState keys = {};
 
 uint16_t Room() {
-  return static_cast<uint16_t>(kQueueSize - keys.count);
+  return KeyRingRoom(keys.ring);
 }
 
 void Push(const uint8_t* bytes, size_t n) {
-  for (size_t i = 0; i < n && keys.count < kQueueSize; ++i) {
-    keys.queue[(keys.head + keys.count) % kQueueSize] = bytes[i];
-    ++keys.count;
-  }
+  KeyRingPush(&keys.ring, bytes, n);
 }
 
 }  // namespace
@@ -94,17 +89,11 @@ void KeysCheckPause() {
 }
 
 uint16_t KeysQueued() {
-  return keys.count;
+  return keys.ring.count;
 }
 
 uint8_t KeysTake() {
-  if (keys.count == 0) {
-    return 0;
-  }
-  const uint8_t key = keys.queue[keys.head];
-  keys.head = static_cast<uint16_t>((keys.head + 1) % kQueueSize);
-  --keys.count;
-  return key;
+  return KeyRingTake(&keys.ring);
 }
 
 bool KeysEnded() {

@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include "platform/host/caller_line.h"
-#include "platform/host/command_line.h"
 #include "platform/host/descriptors.h"
 #include "platform/host/monotonic_clock.h"
 #include "platform/host/signal_waits.h"
+#include "platform/hosted/command_line.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // the scan codes it answers in, and its states read best side by side.
 #include "platform/hosted/key_decoder.h"
 
+#include "platform/hosted/pc_keys.h"
 #include "util/cp437.h"
 
 namespace {
@@ -21,30 +22,6 @@ constexpr uint8_t kEnter = 13;
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kMetaC = 0xE3;  // ALT-C from a terminal that sets the 8th bit
 constexpr uint8_t kMetaH = 0xE8;
-
-constexpr uint8_t kScanAltC = 46;
-constexpr uint8_t kScanAltH = 35;
-constexpr uint8_t kScanAltO = 24;
-constexpr uint8_t kScanF1 = 59;  // F1-F10 are 59-68
-constexpr uint8_t kScanF11 = 133;
-constexpr uint8_t kScanF12 = 134;
-constexpr uint8_t kScanHome = 71;
-constexpr uint8_t kScanUp = 72;
-constexpr uint8_t kScanPgUp = 73;
-constexpr uint8_t kScanLeft = 75;
-constexpr uint8_t kScanRight = 77;
-constexpr uint8_t kScanEnd = 79;
-constexpr uint8_t kScanDown = 80;
-constexpr uint8_t kScanPgDn = 81;
-constexpr uint8_t kScanIns = 82;
-constexpr uint8_t kScanDel = 83;
-constexpr uint8_t kScanShiftTab = 15;
-
-// PC scan codes of the letter keys, a to z: what ALT with that letter gives.
-constexpr uint8_t kLetterScan[26] = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // a-m
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // n-z
-};
 
 struct Out {
   uint8_t* bytes;

@@ -1,4 +1,4 @@
-// The Linux program's command line, as main received it. The words are
+// A hosted program's command line, as main received it. The words are
 // served to the core through ArgCount and ArgWord (platform/process.h).
 #pragma once
 

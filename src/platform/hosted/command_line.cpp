@@ -1,4 +1,4 @@
-#include "platform/host/command_line.h"
+#include "platform/hosted/command_line.h"
 
 #include <stddef.h>
 

@@ -1,0 +1,69 @@
+// The clock services on Windows: the time of day, and the delays as waits of
+// the program's one wait. A time slice waits nowhere: GetKey sleeps in
+// SleepUntilKey.
+#include <windows.h>
+
+#include "platform/clock.h"
+#include "platform/hosted/day_clock.h"
+#include "platform/keyboard.h"
+#include "platform/win/caller_line.h"
+#include "platform/win/console_control.h"
+#include "platform/win/win_ticks.h"
+#include "platform/win/win_wait.h"
+
+// The time of day (platform/hosted/day_clock.h): the local time read once,
+// at the first call, then advanced by the monotonic clock.
+TimeOfDay GetTimeOfDay() {
+  static DayClock day = {};
+  const uint64_t now = WinMonotonicMs();
+  if (!day.anchored) {
+    SYSTEMTIME local;
+    GetLocalTime(&local);
+    const uint64_t second = local.wSecond > 59 ? 59 : local.wSecond;
+    DayClockAnchor(
+        &day, ((local.wHour * 60u + local.wMinute) * 60u + second) * 1000u + local.wMilliseconds,
+        now);
+  }
+  return DayClockAt(&day, now);
+}
+
+namespace {
+
+bool KeyMayWait() {
+  return CallerLineInputWaitingOrGone() || KeyboardAvailable();
+}
+
+// Waits ms milliseconds; with untilKey, no longer than until a key may wait.
+void Wait(uint16_t ms, bool untilKey) {
+  CheckControl();
+  if (ms == 0) {
+    return;
+  }
+  const uint64_t deadline = WinMonotonicMs() + ms;
+  for (uint64_t now = WinMonotonicMs(); now < deadline; now = WinMonotonicMs()) {
+    if (untilKey && KeyMayWait()) {
+      return;
+    }
+    WinWait(static_cast<int>(deadline - now));
+  }
+}
+
+}  // namespace
+
+void DelayMs(uint16_t ms) {
+  Wait(ms, false);
+}
+
+void DelayUntilKey(uint16_t ms) {
+  Wait(ms, true);
+}
+
+bool WaitsCanSleep() {
+  return true;
+}
+
+void SleepUntilKey(uint16_t ms) {
+  Wait(ms, true);
+}
+
+void IdleSlice() {}

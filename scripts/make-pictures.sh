@@ -29,16 +29,24 @@ sed '6s/^[^\r]*/0/' "$root/examples/vrasko.cfg" >"$node/vrasko.cfg"
 cp "$root/examples/users.txt" "$root/examples/DOOR.SYS" "$node/"
 
 mkdir -p "$out"
-# picture NAME WORDS...: the door started with WORDS, drawn into NAME.png.
+# picture NAME [--utf8] WORDS...: the door started with WORDS, drawn into
+# NAME.png; with --utf8 the caller's terminal reads UTF-8 (for /U).
 picture() {
-  local name=$1
+  local name=$1 tool=()
   shift
+  if [ "$1" = --utf8 ]; then
+    tool=(--utf8)
+    shift
+  fi
   (cd "$node" && python3 "$root/tests/install/door_session.py" remote \
     --save "$work/$name.ans" -- "$door" "$@")
-  "$screen_bin" <"$work/$name.ans" >"$work/$name.bin"
+  "$screen_bin" "${tool[@]}" <"$work/$name.ans" >"$work/$name.bin"
   ansilove -q -t bin -c 80 -o "$out/$name.png" "$work/$name.bin"
   echo "$out/$name.png: vrasko $*"
 }
 picture adopt MyDoor ADOPT
 picture thanks MyDoor THANKS users.txt
 picture command-line-error MyDoor
+# A UTF-8 terminal's caller: without /U, and with it.
+picture adopt-utf8-without-u --utf8 MyDoor ADOPT
+picture adopt-utf8 --utf8 MyDoor ADOPT /U

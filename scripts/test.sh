@@ -9,8 +9,9 @@ bash "$root/scripts/install-deps.sh" cmake g++ make libgtest-dev pkg-config libv
 bash "$root/scripts/install-deps.sh" socat inetutils-telnetd inetutils-telnet
 # The Debian package's check.
 bash "$root/scripts/install-deps.sh" lintian
-# A second terminal emulator for the UTF-8 caller's screen.
-bash "$root/scripts/install-deps.sh" python3-pyte
+# A second terminal emulator for the UTF-8 caller's screen, and tmux as a
+# UTF-8 caller's terminal around the telnet client.
+bash "$root/scripts/install-deps.sh" python3-pyte tmux
 cd "$root"
 cmake --preset debug >/dev/null
 cmake --build --preset debug -j"$(nproc)"

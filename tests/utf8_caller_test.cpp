@@ -266,6 +266,37 @@ TEST_F(Utf8Caller, ProbeTakesEachAnswerAsATerminalMeansIt) {
   }
 }
 
+TEST_F(Utf8Caller, AnswersAfterTheLimitAreNoKeysButKeysAroundThemAre) {
+  sim::SetFile("vrasko.cfg", door::ExampleConfig());
+  sim::SetFile("DOOR.SYS", door::DoorSys());
+  sim::PushRemote("a\x1b[4;1R", kNoon + 700);
+  sim::PushRemote("\x1b[4;2Rb", kNoon + 800);
+  sim::PushRemote("\x1b", kNoon + 900);        // the caller's ESC, alone
+  sim::PushRemote("\x1b[Ac", kNoon + 1000);    // an arrow key
+  sim::PushRemote("\x1b[4;3R", kNoon + 1100);  // nothing is owed any more
+  ASSERT_TRUE(door::Start({"MyDoor", "/A"}));
+  EXPECT_FALSE(DoorState.CallerUtf8);
+  std::string keys;
+  for (int i = 0; i < 13; ++i) {
+    ASSERT_EQ(sim::RunUntilHalt([&keys] { keys += static_cast<char>(GetKey()); }), -1);
+  }
+  EXPECT_EQ(keys, "ab\x1b\x1b[Ac\x1b[4;3R");
+}
+
+TEST(CursorReport, IsRowSemicolonColumnAndNothingElse) {
+  const std::pair<std::string, bool> cases[] = {
+      {"\x1b[1;1R", true},  {"\x1b[24;80R", true}, {"\x1b[99999;1R", true}, {"\x1b[;1R", false},
+      {"\x1b[1;R", false},  {"\x1b[1R", false},    {"\x1b[1;2;3R", false},  {"\x1b[?1;2R", false},
+      {"\x1b[1;2H", false}, {"[1;2R", false},      {"\x1b[1 2R", false},
+  };
+  for (const auto& [bytes, report] : cases) {
+    EXPECT_EQ(IsCursorReport(reinterpret_cast<const uint8_t*>(bytes.data()),
+                             static_cast<int>(bytes.size())),
+              report)
+        << bytes.substr(1);
+  }
+}
+
 TEST_F(Utf8Caller, NoProbeForAPlainTextCallerOrLocally) {
   sim::SetFile("vrasko.cfg", door::ExampleConfig());
   sim::SetFile("DOOR.SYS", door::DoorSys("NG"));

@@ -8,6 +8,9 @@ namespace {
 // Bytes decoded in one call at most: then the turn goes on (carrier, the
 // sysop's keys, the limits) and the next call goes on decoding.
 constexpr int kDecodeBurst = 64;
+constexpr uint8_t kEsc = 27;
+// A late report read whole: ESC "[" 9999 ";" 9999 "R" and some to spare.
+constexpr int kReportMax = 16;
 
 bool TakeHeld(uint8_t* key) {
   CallerKeysState& keys = DoorState.CallerKeys;
@@ -20,18 +23,54 @@ bool TakeHeld(uint8_t* key) {
   return true;
 }
 
-// Reads the line's bytes through the decoder until one gives a key.
-bool DecodeFromLine(uint8_t* key) {
-  for (int n = 0; n < kDecodeBurst; ++n) {
-    uint8_t byte = 0;
-    if (!FossilGetIfReady(&byte)) {
-      return false;
-    }
-    if (DecodeUtf8Key(&DoorState.CallerKeys, byte, key)) {
-      return true;
+// A byte of the line as the caller's key: decoded for a UTF-8 caller.
+void HoldLineByte(uint8_t byte) {
+  uint8_t key = byte;
+  if (!DoorState.CallerUtf8 || DecodeUtf8Key(&DoorState.CallerKeys, byte, &key)) {
+    HoldCallerKey(key);
+  }
+}
+
+// After ESC while reports are owed: what else the line holds now, up to a
+// final byte. A whole report is dropped; anything else is keys, in order.
+void HoldUnlessReport() {
+  uint8_t seq[kReportMax] = {kEsc};
+  int len = 1;
+  while (len < kReportMax && FossilGetIfReady(&seq[len])) {
+    const uint8_t last = seq[len++];
+    if (len > 2 && last >= 0x40 && last <= 0x7E) {
+      break;
     }
   }
-  return false;
+  if (IsCursorReport(seq, len)) {
+    --DoorState.CallerKeys.ReportsOwed;
+    return;
+  }
+  for (int i = 0; i < len; ++i) {
+    HoldLineByte(seq[i]);
+  }
+}
+
+// Reads the line's bytes into held keys until one is held.
+bool HoldFromLine() {
+  CallerKeysState& keys = DoorState.CallerKeys;
+  for (int n = 0; n < kDecodeBurst && keys.HeldCount == 0; ++n) {
+    uint8_t byte = 0;
+    if (!FossilGetIfReady(&byte)) {
+      break;
+    }
+    if (byte == kEsc && keys.ReportsOwed > 0) {
+      HoldUnlessReport();
+    } else {
+      HoldLineByte(byte);
+    }
+  }
+  return keys.HeldCount > 0;
+}
+
+// The line as the kit has always read it: no decoding, no answers owed.
+bool LineIsPlain() {
+  return !DoorState.CallerUtf8 && DoorState.CallerKeys.ReportsOwed == 0;
 }
 
 }  // namespace
@@ -82,27 +121,39 @@ void HoldCallerKey(uint8_t key) {
   ++keys.HeldCount;
 }
 
+bool IsCursorReport(const uint8_t* bytes, int count) {
+  if (count < 6 || bytes[0] != kEsc || bytes[1] != '[' || bytes[count - 1] != 'R') {
+    return false;
+  }
+  int semicolon = 0;  // where the row ends
+  for (int i = 2; i < count - 1; ++i) {
+    if (bytes[i] >= '0' && bytes[i] <= '9') {
+      continue;
+    }
+    if (bytes[i] != ';' || semicolon != 0) {
+      return false;
+    }
+    semicolon = i;
+  }
+  return semicolon > 2 && semicolon < count - 2;
+}
+
 bool CallerKeyReady() {
   if (DoorState.CallerKeys.HeldCount > 0) {
     return true;
   }
-  if (!DoorState.CallerUtf8) {
+  if (LineIsPlain()) {
     return FossilCharReady();
   }
-  uint8_t key = 0;
-  if (!DecodeFromLine(&key)) {
-    return false;
-  }
-  HoldCallerKey(key);
-  return true;
+  return HoldFromLine();
 }
 
 bool CallerKeyTake(uint8_t* key) {
   if (TakeHeld(key)) {
     return true;
   }
-  if (!DoorState.CallerUtf8) {
+  if (LineIsPlain()) {
     return FossilGetIfReady(key);
   }
-  return DecodeFromLine(key);
+  return HoldFromLine() && TakeHeld(key);
 }

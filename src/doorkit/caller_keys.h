@@ -17,9 +17,15 @@ bool DecodeUtf8Key(CallerKeysState* state, uint8_t byte, uint8_t* key);
 // Puts a key behind the held ones; dropped when kHeldKeysMax are held.
 void HoldCallerKey(uint8_t key);
 
+// True when bytes (count of them) are one cursor position report, ESC "["
+// digits ";" digits "R".
+bool IsCursorReport(const uint8_t* bytes, int count);
+
 // As FossilCharReady, for keys: held keys first; with a UTF-8 caller the
 // line's bytes are decoded until a key comes (at most 64 bytes a call, so a
-// flood cannot hold the polling turn). Without either it is FossilCharReady.
+// flood cannot hold the polling turn). While the probe is owed answers
+// (ReportsOwed), a report that arrives whole is taken from the line and is
+// no key. Without any of these it is FossilCharReady.
 bool CallerKeyReady();
 // As FossilGetIfReady, for keys, by the same rules.
 bool CallerKeyTake(uint8_t* key);

@@ -66,6 +66,9 @@ struct CallerKeysState {
   uint8_t Held[kHeldKeysMax];
   uint8_t HeldFirst;
   uint8_t HeldCount;
+  // Answers the terminal still owes the probe after its limit: a late one
+  // is no key either.
+  uint8_t ReportsOwed;
 };
 
 struct DoorStateRecord {

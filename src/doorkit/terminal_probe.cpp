@@ -152,6 +152,7 @@ void ProbeCallerTerminal() {
   FossilSend(StrOf("\x1b[6n\xC3\xA4\x1b[6n"));
   Probe p{};
   const int32_t start = CentisecondsOfDay();
+  bool timedOut = false;
   for (;;) {
     uint8_t byte = 0;
     for (int n = 0; n < kReadBurst && p.reportCount < 2 && FossilGetIfReady(&byte); ++n) {
@@ -162,6 +163,7 @@ void ProbeCallerTerminal() {
     }
     const int32_t left = int32_t{kProbeLimitMs} - MsSince(start);
     if (left <= 0) {
+      timedOut = true;
       break;
     }
     // A sysop's key waiting would end every wait at once: then poll.
@@ -176,6 +178,8 @@ void ProbeCallerTerminal() {
   const int moved = sameRow ? p.reports[1].col - p.reports[0].col : 0;
   EraseTrace(p, moved == 1 || moved == 2 ? static_cast<uint16_t>(moved) : 2);
   DoorState.CallerUtf8 = moved == 1;
+  // A terminal slower than the limit may still answer: no key either.
+  DoorState.CallerKeys.ReportsOwed = timedOut ? static_cast<uint8_t>(2 - p.reportCount) : 0;
 
   for (uint8_t i = 0; i < p.keyCount; ++i) {
     uint8_t key = p.keys[i];

@@ -11,5 +11,7 @@ inline constexpr uint16_t kProbeLimitMs = 500;
 // kProbeLimitMs passed. Sets CallerUtf8 when the cursor moved one column;
 // two or more columns, no answer and garbage leave CP437. The cells the
 // glyph took are blanked and the cursor put back. Answers are never keys;
-// keys typed meanwhile are held, in order (HoldCallerKey).
+// keys typed meanwhile are held, in order (HoldCallerKey). Answers still
+// missing at the limit are owed (ReportsOwed): arriving later, they are
+// dropped from the caller's keys.
 void ProbeCallerTerminal();

@@ -18,6 +18,8 @@ import tempfile
 
 import pyte
 
+from page_text import SPINNER, glyph, load_page
+
 SESSION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "install",
                        "door_session.py")
 SCREENS = [
@@ -28,30 +30,6 @@ SCREENS = [
 # pyte's colour names in ANSI order, and the PC colour each ANSI digit is.
 ANSI_NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
 ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
-SPINNER = "\\|/-"
-
-
-def load_page(path):
-    chars, attrs, spinner, grid = [], [], None, None
-    with open(path) as page:
-        for line in page:
-            line = line.rstrip("\n")
-            if not line or line.startswith("#"):
-                continue
-            words = line.split()
-            if words[0] in ("chars", "attrs"):
-                grid = chars if words[0] == "chars" else attrs
-            elif words[0] == "spinner":
-                spinner = (int(words[1]), int(words[2]))
-            elif words[0] in ("page", "cursor"):
-                continue
-            elif grid is not None:
-                grid.append(bytes.fromhex(line))
-    return chars, attrs, spinner
-
-
-def glyph(ch):
-    return " " if ch == 0 else bytes([ch]).decode("cp437")
 
 
 def pc_colour(name, bold, default):

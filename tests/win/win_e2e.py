@@ -17,8 +17,12 @@
   no line   a handle that is a file or a pipe: the FOSSIL message, exit
             code 1, nothing written to the handle; so for a number that
             is no handle.
+  package   the zip: its names, CR LF in its texts, its program runs /?.
+  local     local mode in a terminal (tmux, 80x25): the name typed at the
+            log-in, the adopt page on the console window as the expected
+            page has it, the status line, Enter ends the door with 0.
 
-    tests/win/win_e2e.py BUILD-WINDOWS-DIR LINUX-PROGRAM
+    tests/win/win_e2e.py BUILD-WINDOWS-DIR LINUX-PROGRAM ZIP
 
 Runs with the WINEPREFIX and WINEDEBUG the caller set (run-win-tests.sh).
 Every run is bounded; a run that overruns fails.
@@ -30,6 +34,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 RUN_WAIT = 60
@@ -218,14 +223,90 @@ def board_cases(exe, board, program, base):
               lines(b"", NO_FOSSIL))
 
 
+def expected_rows(page_name):
+    sys.path.insert(0, os.path.join(ROOT, "tests", "dos"))
+    from compare_page import load_expected  # noqa: E402
+    page = load_expected(os.path.join(ROOT, "tests", "fixtures", "pages", page_name))
+    return [bytes(ch or 0x20 for ch in row).decode("cp437").rstrip() for row in page["chars"]]
+
+
+def local_case(exe, base):
+    node = node_dir(base, "local", {6: b"0"})
+    server = ["tmux", "-L", f"vrasko-win-{os.getpid()}"]
+    env = " ".join(f"{k}={os.environ.get(k, '')}" for k in ("WINEPREFIX", "WINEDEBUG"))
+    command = f"cd {node} && {env} wine {exe} MyDoor ADOPT /L; echo $? > exit.txt"
+    subprocess.run(server + ["new-session", "-d", "-x", "80", "-y", "25", command], check=True)
+
+    def screen():
+        shown = subprocess.run(server + ["capture-pane", "-p", "-t", "0"], capture_output=True)
+        return shown.stdout.decode("utf-8", "replace").split("\n")
+
+    def wait_for(text):
+        deadline = time.monotonic() + RUN_WAIT
+        while time.monotonic() < deadline:
+            rows = screen()
+            if any(text in row for row in rows):
+                return rows
+            time.sleep(0.2)
+        fail("local", f"{text!r} never showed: {screen()}")
+        return None
+
+    try:
+        if wait_for("Enter your name") is None:
+            return
+        subprocess.run(server + ["send-keys", "-t", "0", "Ada Byte", "Enter"], check=True)
+        rows = wait_for("To continue")
+        if rows is None:
+            return
+        want = expected_rows("adopt.page")
+        for number in range(1, 23):
+            if rows[number - 1].rstrip() != want[number - 1]:
+                fail("local", f"row {number}: {rows[number - 1]!r}, expected {want[number - 1]!r}")
+                break
+        if "Ada Byte" not in rows[24] or "Node #1" not in rows[24]:
+            fail("local", f"status line: {rows[24]!r}")
+        subprocess.run(server + ["send-keys", "-t", "0", "Enter"], check=True)
+        exit_file = os.path.join(node, "exit.txt")
+        deadline = time.monotonic() + RUN_WAIT
+        while not os.path.exists(exit_file) and time.monotonic() < deadline:
+            time.sleep(0.2)
+        time.sleep(0.2)
+        code = open(exit_file).read().strip() if os.path.exists(exit_file) else "none"
+        if code != "0":
+            fail("local", f"exit code {code}")
+    finally:
+        subprocess.run(server + ["kill-server"], capture_output=True)
+
+
+PACKAGE_NAMES = ["VRASKO.EXE", "VRASKO.CFG", "DOOR.SYS", "DOOR32.SYS", "USERS.TXT", "README.TXT"]
+
+
+def package_case(zip_path, base):
+    with zipfile.ZipFile(zip_path) as z:
+        if z.namelist() != PACKAGE_NAMES:
+            fail("package", f"names {z.namelist()}")
+            return
+        for name in PACKAGE_NAMES[1:]:
+            text = z.read(name)
+            if not text.endswith(b"\r\n") or text.count(b"\n") != text.count(b"\r\n"):
+                fail("package", f"{name} does not end every line with CR LF")
+        unpacked = os.path.join(base, "package")
+        z.extractall(unpacked)
+    check_run("package /?", run_wine(os.path.join(unpacked, "VRASKO.EXE"), ["/?"], unpacked), 1,
+              lines(*HELP), b"")
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
     program = os.path.abspath(sys.argv[2])
     exe = os.path.join(build, "vrasko.exe")
     board = os.path.join(build, "tests", "board.exe")
+    zip_path = os.path.abspath(sys.argv[3])
     with tempfile.TemporaryDirectory() as base:
         start_up_cases(exe, base)
         board_cases(exe, board, program, base)
+        package_case(zip_path, base)
+        local_case(exe, base)
     if failures:
         sys.exit(f"{len(failures)} Windows end-to-end case(s) failed")
     print("Windows end-to-end cases passed")

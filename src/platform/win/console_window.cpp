@@ -117,8 +117,10 @@ void ConsoleWindowDraw(const uint16_t (*page)[kPageCols], uint32_t rows, int cur
     SMALL_RECT area = {window.origin.X, static_cast<SHORT>(window.origin.Y + first),
                        static_cast<SHORT>(window.origin.X + window.cols - 1),
                        static_cast<SHORT>(window.origin.Y + r - 1)};
-    WriteConsoleOutputW(window.out, &window.cells[first][0], {kPageCols, kPageRows}, {0, first},
-                        &area);
+    // The rows from the first changed one, given as a buffer of their own
+    // (Wine misreads a buffer position below its first row).
+    WriteConsoleOutputW(window.out, &window.cells[first][0],
+                        {kPageCols, static_cast<SHORT>(r - first)}, {0, 0}, &area);
   }
   const bool inSight =
       cursorCol >= 1 && cursorCol <= window.cols && cursorRow >= 1 && cursorRow <= window.rows;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A caller on DOSBox's emulated modem, through the test FOSSIL driver.
 
-One DOSBox session (serial1 a modem listening on a free local port) runs six
+One DOSBox session (serial1 a modem listening on a free local port) runs seven
 calls as a board would: BOARD A answers, VRASKO.EXE runs for the caller with
 a DOOR.SYS naming COM1: at 19200 (or a DOOR32.SYS of comm type 1 on COM 1)
 and a step delay of 0, and FOSSIL L writes the driver's last calls. This
@@ -19,6 +19,8 @@ script is the caller:
   door32  the adopt call again with DOOR32.SYS (comm type 1, COM 1, which
           the driver serves as its port 0): the Linux program's bytes for
           DOOR.SYS, the same exit.
+  utf8    the adopt call with /U (a caller on a UTF-8 terminal): the Linux
+          program's bytes with /U, every CP437 glyph as UTF-8.
   bar   the caller hangs up at the first bar step; the door ends at the
         prompt with exit code 0 and its exit sends nothing (purge, release).
   alth  the sysop's ALT-H waits in the keyboard buffer; at the prompt the
@@ -51,8 +53,9 @@ SAME_CALLS = {
     "DOOR32": ["MyDoor", "ADOPT"],
     "THANKS": ["MyDoor", "THANKS", "users.txt"],
     "ERROR": ["MyDoor", "NOPE"],
+    "UTF8": ["MyDoor", "ADOPT", "/U"],
 }
-CALLS = ("SAME", "DOOR32", "THANKS", "ERROR", "BAR", "ALTH")
+CALLS = ("SAME", "DOOR32", "THANKS", "ERROR", "UTF8", "BAR", "ALTH")
 USERS = os.path.join(ROOT, "examples", "users.txt")
 
 

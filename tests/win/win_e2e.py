@@ -20,7 +20,8 @@
   package   the zip: its names, CR LF in its texts, its program runs /?.
   local     local mode in a terminal (tmux, 80x25): the name typed at the
             log-in, the adopt page on the console window as the expected
-            page has it, the status line, Enter ends the door with 0.
+            page has it, the status line, Enter ends the door with 0; Ctrl-C
+            at the log-in ends it with 130.
 
     tests/win/win_e2e.py BUILD-WINDOWS-DIR LINUX-PROGRAM ZIP
 
@@ -230,32 +231,57 @@ def expected_rows(page_name):
     return [bytes(ch or 0x20 for ch in row).decode("cp437").rstrip() for row in page["chars"]]
 
 
-def local_case(exe, base):
-    node = node_dir(base, "local", {6: b"0"})
-    server = ["tmux", "-L", f"vrasko-win-{os.getpid()}"]
-    env = " ".join(f"{k}={os.environ.get(k, '')}" for k in ("WINEPREFIX", "WINEDEBUG"))
-    command = f"cd {node} && {env} wine {exe} MyDoor ADOPT /L; echo $? > exit.txt"
-    subprocess.run(server + ["new-session", "-d", "-x", "80", "-y", "25", command], check=True)
+class TmuxRun:
+    """The door run in a terminal of tmux's at 80x25, as a sysop runs it."""
 
-    def screen():
-        shown = subprocess.run(server + ["capture-pane", "-p", "-t", "0"], capture_output=True)
+    def __init__(self, exe, node, words):
+        self.server = ["tmux", "-L", f"vrasko-win-{os.getpid()}"]
+        self.exit_file = os.path.join(node, "exit.txt")
+        env = " ".join(f"{k}={os.environ.get(k, '')}" for k in ("WINEPREFIX", "WINEDEBUG"))
+        command = f"cd {node} && {env} wine {exe} {words}; echo $? > exit.txt"
+        subprocess.run(self.server + ["new-session", "-d", "-x", "80", "-y", "25", command],
+                       check=True)
+
+    def screen(self):
+        shown = subprocess.run(self.server + ["capture-pane", "-p", "-t", "0"],
+                               capture_output=True)
         return shown.stdout.decode("utf-8", "replace").split("\n")
 
-    def wait_for(text):
+    def wait_for(self, case, text):
         deadline = time.monotonic() + RUN_WAIT
         while time.monotonic() < deadline:
-            rows = screen()
+            rows = self.screen()
             if any(text in row for row in rows):
                 return rows
             time.sleep(0.2)
-        fail("local", f"{text!r} never showed: {screen()}")
+        fail(case, f"{text!r} never showed: {self.screen()}")
         return None
 
+    def keys(self, *keys):
+        subprocess.run(self.server + ["send-keys", "-t", "0"] + list(keys), check=True)
+
+    def exit_code(self):
+        deadline = time.monotonic() + RUN_WAIT
+        while time.monotonic() < deadline:
+            if os.path.exists(self.exit_file):
+                with open(self.exit_file) as f:
+                    text = f.read()
+                if text.endswith("\n"):
+                    return text.strip()
+            time.sleep(0.2)
+        return "none"
+
+    def close(self):
+        subprocess.run(self.server + ["kill-server"], capture_output=True)
+
+
+def local_case(exe, base):
+    run = TmuxRun(exe, node_dir(base, "local", {6: b"0"}), "MyDoor ADOPT /L")
     try:
-        if wait_for("Enter your name") is None:
+        if run.wait_for("local", "Enter your name") is None:
             return
-        subprocess.run(server + ["send-keys", "-t", "0", "Ada Byte", "Enter"], check=True)
-        rows = wait_for("To continue")
+        run.keys("Ada Byte", "Enter")
+        rows = run.wait_for("local", "To continue")
         if rows is None:
             return
         want = expected_rows("adopt.page")
@@ -265,17 +291,20 @@ def local_case(exe, base):
                 break
         if "Ada Byte" not in rows[24] or "Node #1" not in rows[24]:
             fail("local", f"status line: {rows[24]!r}")
-        subprocess.run(server + ["send-keys", "-t", "0", "Enter"], check=True)
-        exit_file = os.path.join(node, "exit.txt")
-        deadline = time.monotonic() + RUN_WAIT
-        while not os.path.exists(exit_file) and time.monotonic() < deadline:
-            time.sleep(0.2)
-        time.sleep(0.2)
-        code = open(exit_file).read().strip() if os.path.exists(exit_file) else "none"
-        if code != "0":
-            fail("local", f"exit code {code}")
+        run.keys("Enter")
+        if run.exit_code() != "0":
+            fail("local", f"exit code {run.exit_code()}")
     finally:
-        subprocess.run(server + ["kill-server"], capture_output=True)
+        run.close()
+    # Ctrl-C at the log-in ends the door in order, with 130.
+    run = TmuxRun(exe, node_dir(base, "ctrlc"), "MyDoor ADOPT /L")
+    try:
+        if run.wait_for("local Ctrl-C", "Enter your name") is not None:
+            run.keys("C-c")
+            if run.exit_code() != "130":
+                fail("local Ctrl-C", f"exit code {run.exit_code()}")
+    finally:
+        run.close()
 
 
 PACKAGE_NAMES = ["VRASKO.EXE", "VRASKO.CFG", "DOOR.SYS", "DOOR32.SYS", "USERS.TXT", "README.TXT"]

@@ -41,7 +41,17 @@ void ShowCursor(bool on) {
 
 }  // namespace
 
+namespace {
+
+LONG WINAPI OnFault(EXCEPTION_POINTERS*) {
+  ConsoleWindowRestore();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+}  // namespace
+
 void ConsoleWindowOpen() {
+  SetUnhandledExceptionFilter(OnFault);
   window.out = OpenConsole(L"CONOUT$");
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (window.out != nullptr && !GetConsoleScreenBufferInfo(window.out, &info)) {

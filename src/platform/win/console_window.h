@@ -27,7 +27,8 @@ void ConsoleWindowFinish();
 // The console's input (nullptr when there is none, or it ended).
 HANDLE ConsoleWindowInput();
 void ConsoleWindowDropInput();
-// Gives the console its input mode and cursor back; safe to repeat.
+// Gives the console its input mode and cursor back; safe to repeat. Also
+// done when the process dies of a fault, before the system ends it.
 void ConsoleWindowRestore();
 // Rings the console's bell: on the window (h nullptr) or on h when it is a
 // console.

@@ -15,8 +15,6 @@ constexpr int kWaitSliceMs = 250;
 constexpr uint64_t kEndGraceMs = 1500;
 // A cancelled read or write is waited for this long at most.
 constexpr DWORD kCancelWaitMs = 1000;
-// How often a modem line's DCD is looked at while nothing else wakes the door.
-constexpr int kDcdLookMs = 100;
 
 bool WinsockStarted() {
   static bool tried = false;
@@ -109,7 +107,8 @@ bool WinLine::Open() {
   if (state_ == WinLineState::kUnopened && kind_ != WinLineKind::kNone) {
     readOv_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     writeOv_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (readOv_.hEvent == nullptr || writeOv_.hEvent == nullptr) {
+    ioOv_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (readOv_.hEvent == nullptr || writeOv_.hEvent == nullptr || ioOv_.hEvent == nullptr) {
       kind_ = WinLineKind::kNone;
       return false;
     }
@@ -124,10 +123,12 @@ bool WinLine::Open() {
 
 void WinLine::SerialSetUp() {
   dcbFound_.DCBlength = sizeof dcbFound_;
-  serialKept_ = GetCommState(h_, &dcbFound_) && GetCommTimeouts(h_, &timeoutsFound_);
-  // A read returns as soon as a byte has come, and waits for one otherwise.
-  COMMTIMEOUTS timeouts = {MAXDWORD, MAXDWORD, MAXDWORD - 1, 0, 0};
+  serialKept_ = GetCommState(h_, &dcbFound_) && GetCommTimeouts(h_, &timeoutsFound_) &&
+                GetCommMask(h_, &maskFound_);
+  // A read returns at once with what has come; the wait is WaitCommEvent's.
+  COMMTIMEOUTS timeouts = {MAXDWORD, 0, 0, 0, 0};
   SetCommTimeouts(h_, &timeouts);
+  SetCommMask(h_, EV_RXCHAR | EV_RLSD);
   DWORD status = 0;
   dcdIsCarrier_ = GetCommModemStatus(h_, &status) && (status & MS_RLSD_ON) != 0;
 }
@@ -136,6 +137,7 @@ void WinLine::SerialRestore() {
   if (serialKept_) {
     SetCommState(h_, &dcbFound_);
     SetCommTimeouts(h_, &timeoutsFound_);
+    SetCommMask(h_, maskFound_);
     serialKept_ = false;
   }
 }
@@ -179,6 +181,20 @@ bool WinLine::Finished(OVERLAPPED* ov, bool* failed, DWORD* count) {
   return true;
 }
 
+bool WinLine::SerialReadNow() {
+  ResetOverlapped(&ioOv_);
+  DWORD count = 0;
+  const bool read = ReadFile(h_, rx_, static_cast<DWORD>(kRxSize), nullptr, &ioOv_) ||
+                    GetLastError() == ERROR_IO_PENDING;
+  // The read's timeouts end it at once, so waiting for its result is short.
+  if (!read || !GetOverlappedResult(h_, &ioOv_, &count, TRUE)) {
+    Lose();
+    return false;
+  }
+  rxLen_ = count;
+  return count > 0;
+}
+
 void WinLine::StartRead() {
   if (!Active() || readPending_ || InputWaiting()) {
     return;
@@ -187,7 +203,13 @@ void WinLine::StartRead() {
   rxLen_ = 0;
   ResetOverlapped(&readOv_);
   bool started = false;
-  if (kind_ == WinLineKind::kWinsock) {
+  if (kind_ == WinLineKind::kSerial) {
+    if (SerialReadNow() || !Active()) {
+      return;
+    }
+    ResetOverlapped(&readOv_);
+    started = WaitCommEvent(h_, &commEvents_, &readOv_) || GetLastError() == ERROR_IO_PENDING;
+  } else if (kind_ == WinLineKind::kWinsock) {
     WSABUF buffer = {static_cast<ULONG>(kRxSize), reinterpret_cast<char*>(rx_)};
     DWORD flags = 0;
     started = WSARecv(SocketOf(h_), &buffer, 1, nullptr, &flags, &readOv_, nullptr) == 0 ||
@@ -210,9 +232,17 @@ void WinLine::CompleteRead() {
     return;
   }
   readPending_ = false;
-  // A socket that reads nothing has been closed by the caller; a serial
-  // read that ends empty only timed out.
-  if (failed || (count == 0 && kind_ != WinLineKind::kSerial)) {
+  if (kind_ == WinLineKind::kSerial) {
+    // A byte came or DCD changed: read what is there (or wait again).
+    if (failed) {
+      Lose();
+    } else {
+      StartRead();
+    }
+    return;
+  }
+  // A socket that reads nothing has been closed by the caller.
+  if (failed || count == 0) {
     Lose();
     return;
   }
@@ -295,6 +325,9 @@ void WinLine::CheckStall(uint64_t now) {
 
 void WinLine::CancelPending() {
   OVERLAPPED* pending[2] = {readPending_ ? &readOv_ : nullptr, writePending_ ? &writeOv_ : nullptr};
+  if (readPending_ && kind_ == WinLineKind::kSerial) {
+    SetCommMask(h_, 0);  // ends a pending WaitCommEvent
+  }
   for (OVERLAPPED* ov : pending) {
     if (ov != nullptr) {
       CancelIoEx(h_, ov);
@@ -463,7 +496,7 @@ void WinLine::Release() {
   if (owned_) {
     CloseHandle(h_);
   }
-  const HANDLE events[2] = {readOv_.hEvent, writeOv_.hEvent};
+  const HANDLE events[3] = {readOv_.hEvent, writeOv_.hEvent, ioOv_.hEvent};
   for (HANDLE event : events) {
     if (event != nullptr) {
       CloseHandle(event);
@@ -471,6 +504,7 @@ void WinLine::Release() {
   }
   readOv_.hEvent = nullptr;
   writeOv_.hEvent = nullptr;
+  ioOv_.hEvent = nullptr;
   state_ = WinLineState::kReleased;
 }
 
@@ -497,9 +531,6 @@ int WinLine::DueInMs() const {
       end = graceEndMs_;
     }
     due = end <= now ? 0 : static_cast<int>(end - now < 0x7FFFFFFF ? end - now : 0x7FFFFFFF);
-  }
-  if (kind_ == WinLineKind::kSerial && dcdIsCarrier_ && (due < 0 || due > kDcdLookMs)) {
-    due = kDcdLookMs;
   }
   return due;
 }

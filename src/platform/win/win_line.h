@@ -9,7 +9,9 @@
 // door opened itself.
 //
 // Output collects in a buffer that goes out as one write before any wait
-// (Flush), or when it fills. One read is kept pending; the program's wait
+// (Flush), or when it fills. One read is kept pending (on a serial line a
+// WaitCommEvent for a byte or a change of DCD, the bytes then read at once:
+// Wine completes a waiting serial read in the caller's thread); the program's wait
 // watches its event and the write's (Events) and completes them (Pump). A
 // status look (Service) completes what has finished without waiting.
 // Telnet is decoded below all of this, as on Linux.
@@ -107,6 +109,7 @@ class WinLine final : public Line {
   bool Finished(OVERLAPPED* ov, bool* failed, DWORD* count);
   void SerialSetUp();
   void SerialRestore();
+  bool SerialReadNow();
 
   HANDLE h_ = nullptr;
   bool owned_ = false;
@@ -121,7 +124,13 @@ class WinLine final : public Line {
   bool serialKept_ = false;
   DCB dcbFound_ = {};
   COMMTIMEOUTS timeoutsFound_ = {};
+  DWORD maskFound_ = 0;
   bool dcdIsCarrier_ = false;
+  // A serial line's read never waits: the pending operation (readOv_) is
+  // WaitCommEvent for a received byte or a change of DCD, and ioOv_ reads
+  // what is there.
+  DWORD commEvents_ = 0;
+  OVERLAPPED ioOv_ = {};
 
   OVERLAPPED readOv_ = {};
   bool readPending_ = false;

@@ -9,6 +9,7 @@
 
 #include "door_fixture.h"
 #include "doorkit/caller_keys.h"
+#include "doorkit/chat.h"
 #include "doorkit/door_state.h"
 #include "doorkit/input.h"
 #include "doorkit/output.h"
@@ -135,6 +136,27 @@ TEST_F(Utf8Caller, ToldWithUGetsGlyphsAsUtf8AndItsKeysAsCp437) {
     ASSERT_EQ(sim::RunUntilHalt([&keys] { keys += static_cast<char>(GetKey()); }), -1);
   }
   EXPECT_EQ(keys, "Zo\x89!");
+}
+
+TEST_F(Utf8Caller, TypingZoeInTheChatGivesTheSysopTheCp437Letter) {
+  sim::SetFile("vrasko.cfg", door::ExampleConfig());
+  sim::SetFile("DOOR.SYS", door::DoorSys());
+  ASSERT_TRUE(door::Start({"MyDoor", "/U"}));
+  const uint32_t now = sim::NowMs();
+  sim::PushRemote("Zo\xC3\xAB", now);
+  sim::PushKeysAt(now + 10, std::string("\x89", 1));  // the sysop answers with the same letter
+  sim::PushRemote("\x1b", now + 20);
+  sim::ClearTransmitted();
+  DoorState.InChat = true;
+  ASSERT_EQ(sim::RunUntilHalt(ChatMode), -1);
+  DoorState.InChat = false;
+  bool onPage = false;
+  for (int row = 1; row <= 24; ++row) {
+    onPage = onPage || sim::RowText(row).find("Zo\x89\x89") != std::string::npos;
+  }
+  EXPECT_TRUE(onPage);
+  EXPECT_NE(sim::Transmitted().find("Zo\xC3\xAB\x1b[1;34m\xC3\xAB"), std::string::npos)
+      << ::testing::PrintToString(sim::Transmitted());
 }
 
 // Whole runs: with /U the stream is today's with each 80h-FFh as UTF-8; with

@@ -8,7 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 bash "$root/scripts/install-deps.sh" g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest \
-  wine64 python3 tmux zip unzip
+  wine wine64 python3 tmux zip unzip
 cd "$root"
 cmake --preset windows -DVRASKO_TESTS=ON >/dev/null
 cmake --build --preset windows -j2 --target vrasko_win win_tests >/dev/null

@@ -22,6 +22,10 @@
             log-in, the adopt page on the console window as the expected
             page has it, the status line, Enter ends the door with 0; Ctrl-C
             at the log-in ends it with 130.
+  console   the board and the door in that terminal, a TCP caller: the page
+            and the status line on the console, the sysop's ALT-H ends the
+            door with 0 and the hang-up line, no attribute reset is sent,
+            the board writes on afterwards.
 
     tests/win/win_e2e.py BUILD-WINDOWS-DIR LINUX-PROGRAM ZIP
 
@@ -234,11 +238,15 @@ def expected_rows(page_name):
 class TmuxRun:
     """The door run in a terminal of tmux's at 80x25, as a sysop runs it."""
 
-    def __init__(self, exe, node, words):
-        self.server = ["tmux", "-L", f"vrasko-win-{os.getpid()}"]
+    runs = 0
+
+    def __init__(self, node, words):
+        TmuxRun.runs += 1
+        self.server = ["tmux", "-L", f"vrasko-win-{os.getpid()}-{TmuxRun.runs}"]
         self.exit_file = os.path.join(node, "exit.txt")
         env = " ".join(f"{k}={os.environ.get(k, '')}" for k in ("WINEPREFIX", "WINEDEBUG"))
-        command = f"cd {node} && {env} wine {exe} {words}; echo $? > exit.txt"
+        # The pane stays after the run, so its last page can be read.
+        command = f"cd {node} && {env} wine {words} > run.out; echo $? > exit.txt; sleep 60"
         subprocess.run(self.server + ["new-session", "-d", "-x", "80", "-y", "25", command],
                        check=True)
 
@@ -276,7 +284,7 @@ class TmuxRun:
 
 
 def local_case(exe, base):
-    run = TmuxRun(exe, node_dir(base, "local", {6: b"0"}), "MyDoor ADOPT /L")
+    run = TmuxRun(node_dir(base, "local", {6: b"0"}), f"{exe} MyDoor ADOPT /L")
     try:
         if run.wait_for("local", "Enter your name") is None:
             return
@@ -297,13 +305,45 @@ def local_case(exe, base):
     finally:
         run.close()
     # Ctrl-C at the log-in ends the door in order, with 130.
-    run = TmuxRun(exe, node_dir(base, "ctrlc"), "MyDoor ADOPT /L")
+    run = TmuxRun(node_dir(base, "ctrlc"), f"{exe} MyDoor ADOPT /L")
     try:
         if run.wait_for("local Ctrl-C", "Enter your name") is not None:
             run.keys("C-c")
             if run.exit_code() != "130":
                 fail("local Ctrl-C", f"exit code {run.exit_code()}")
     finally:
+        run.close()
+
+
+def remote_console_case(exe, board, base):
+    node = node_dir(base, "console", {3: b"DOOR32.SYS", 6: b"0"})
+    run = TmuxRun(node, f"{board} socket port.txt . {exe} MyDoor ADOPT")
+    caller = None
+    try:
+        port_file = os.path.join(node, "port.txt")
+        deadline = time.monotonic() + RUN_WAIT
+        while not caller and time.monotonic() < deadline:
+            if os.path.exists(port_file) and open(port_file).read().endswith("\n"):
+                caller = socket.create_connection(("127.0.0.1", int(open(port_file).read())),
+                                                  timeout=RUN_WAIT)
+            time.sleep(0.1)
+        rows = run.wait_for("remote console", "To continue")
+        if caller is None or rows is None:
+            fail("remote console", "no caller or no page")
+            return
+        if "Ada Byte" not in rows[24] or "Node #3" not in rows[24]:
+            fail("remote console", f"status line: {rows[24]!r}")
+        run.keys("M-h")
+        if run.exit_code() != "0":
+            fail("remote console", f"exit code {run.exit_code()}")
+        got = read_all(caller, time.monotonic() + RUN_WAIT, stop=BOARD_AFTER)
+        if not got.endswith(BOARD_AFTER) or b"\x1b[0m" + BOARD_AFTER in got:
+            fail("remote console", f"the caller's last bytes: {got[-60:]!r}")
+        if not any("User Hung up!  Returning to BBS!" in row for row in run.screen()):
+            fail("remote console", "no hang-up line on the page")
+    finally:
+        if caller is not None:
+            caller.close()
         run.close()
 
 
@@ -336,6 +376,7 @@ def main():
         board_cases(exe, board, program, base)
         package_case(zip_path, base)
         local_case(exe, base)
+        remote_console_case(exe, board, base)
     if failures:
         sys.exit(f"{len(failures)} Windows end-to-end case(s) failed")
     print("Windows end-to-end cases passed")

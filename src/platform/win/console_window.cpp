@@ -13,6 +13,7 @@ struct WindowState {
   bool cursorKept;
   CONSOLE_CURSOR_INFO cursor;
   bool shown;
+  bool repaint;  // laid out anew: the next draw paints everything
   COORD origin;  // where page cell (1,1) is in the buffer
   SHORT cols;    // page columns and rows that fit the buffer
   SHORT rows;
@@ -68,13 +69,12 @@ void ConsoleWindowOpen() {
   }
   if (window.in != nullptr) {
     window.inModeKept = true;
-    // Keys come as records: no line editing or echo, no mouse or size
-    // records to wake the door, Ctrl-C to the control handler.
+    // Keys come as records: no line editing or echo, no mouse records to
+    // wake the door, size records to follow, Ctrl-C to the control handler.
     const DWORD mode =
-        (window.inMode &
-         ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT |
-                             ENABLE_WINDOW_INPUT | ENABLE_QUICK_EDIT_MODE)) |
-        ENABLE_PROCESSED_INPUT | ENABLE_EXTENDED_FLAGS;
+        (window.inMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                                             ENABLE_MOUSE_INPUT | ENABLE_QUICK_EDIT_MODE)) |
+        ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
     SetConsoleMode(window.in, mode);
   }
   window.cursorShown = -1;
@@ -101,6 +101,19 @@ void ConsoleWindowShow() {
 
 bool ConsoleWindowShown() {
   return window.shown;
+}
+
+void ConsoleWindowResized() {
+  if (window.shown) {
+    ConsoleWindowShow();
+    window.repaint = true;
+  }
+}
+
+bool ConsoleWindowTakeRepaint() {
+  const bool repaint = window.repaint;
+  window.repaint = false;
+  return repaint;
 }
 
 void ConsoleWindowDraw(const uint16_t (*page)[kPageCols], uint32_t rows, int cursorCol,

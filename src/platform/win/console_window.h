@@ -18,6 +18,10 @@ void ConsoleWindowOpen();
 // paints it all, at the top of the window.
 void ConsoleWindowShow();
 bool ConsoleWindowShown();
+// The console's buffer changed its size: the page is laid out anew and
+// painted whole at the next draw (ConsoleWindowTakeRepaint says so once).
+void ConsoleWindowResized();
+bool ConsoleWindowTakeRepaint();
 // Draws the rows in rows (row r as bit r-1) and puts the cursor (hidden when
 // cursorOn is false).
 void ConsoleWindowDraw(const uint16_t (*page)[kPageCols], uint32_t rows, int cursorCol,

@@ -41,8 +41,11 @@ void KeysReadable() {
     return;
   }
   for (DWORD i = 0; i < got; ++i) {
+    if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
+      ConsoleWindowResized();
+    }
     if (records[i].EventType != KEY_EVENT) {
-      continue;  // focus, menu, mouse and size records say nothing to the door
+      continue;  // focus, menu and size records are no keys
     }
     const KEY_EVENT_RECORD& k = records[i].Event.KeyEvent;
     const ConsoleKey key = {k.bKeyDown != 0, k.wVirtualKeyCode, k.wVirtualScanCode,

@@ -38,6 +38,10 @@ void ScreenCursorShape(uint8_t startLine) {
 }
 
 void ScreenRender() {
+  if (ConsoleWindowTakeRepaint()) {
+    page.changed = true;
+    page.changedRows = kAllPageRows;
+  }
   if (!page.changed || !ConsoleWindowShown()) {
     return;
   }

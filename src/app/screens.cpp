@@ -7,6 +7,7 @@
 #include "doorkit/fossil.h"
 #include "doorkit/input.h"
 #include "doorkit/output.h"
+#include "doorkit/supervision.h"
 #include "platform/clock.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "doorkit/chat.h"
 
 #include "doorkit/door_state.h"
-#include "doorkit/input.h"
 #include "doorkit/output.h"
+#include "doorkit/supervision.h"
 #include "platform/console.h"
 
 namespace {
@@ -78,7 +78,9 @@ void ChatMode() {
   bool lastRemote = false;
   ChatLine line{};
   for (;;) {
-    const uint8_t key = GetKey();
+    // The chat's own key wait, below GetKey: ALT-C here ends the chat.
+    bool chatAsked = false;
+    const uint8_t key = WaitKey(&chatAsked);
     if (key == kEsc || DoorState.ChatEndRequest) {
       break;
     }

@@ -11,6 +11,7 @@
 #include "doorkit/multitasker.h"
 #include "doorkit/output.h"
 #include "doorkit/status_line.h"
+#include "doorkit/supervision.h"
 #include "doorkit/terminal_probe.h"
 #include "platform/caller_link.h"
 #include "platform/clock.h"
@@ -62,6 +63,13 @@ void DoorStart() {
       FatalDoorError(StrOf("You need a FOSSIL DRIVER to run this DOOR!"));
     }
     DoorState.PortOpen = true;
+    // Where waits sleep, "no room" (status AH bit 5) is a full output buffer
+    // the platform can wait on, so sends wait for room supervised. A plain
+    // DOS FOSSIL may set that bit only when its UART's holding register is
+    // empty: there sends stay as they are and the driver waits.
+    if (WaitsCanSleep()) {
+      DoorState.OutputWaitTurn = WhileOutputWaits;
+    }
   }
 
   DoorState.CurFore = 7;

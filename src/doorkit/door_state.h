@@ -11,6 +11,8 @@ inline constexpr uint8_t StatusFore = 14;  // yellow
 inline constexpr uint8_t StatusBack = 5;   // magenta
 inline constexpr int16_t IdleLimitMinutes = 5;
 inline constexpr int16_t kTimeCapMinutes = 999;
+// Local keys pressed while output waits for room, kept for the next key wait.
+inline constexpr uint8_t kHeldKeysMax = 16;
 
 enum DropKindValue : uint8_t {
   kDropLocal = 1,
@@ -114,6 +116,16 @@ struct DoorStateRecord {
   // 80h-FFh go out as their glyphs' UTF-8 and keys are decoded from it.
   bool CallerUtf8;
   CallerKeysState CallerKeys;
+  // The last transmit found no room on the line: the next one waits for
+  // room first, supervised by WhileOutputWaits (set once the port is open,
+  // cleared by the exit handler). OutputWaiting is true during that turn, so
+  // what the turn itself sends does not start another.
+  bool OutputFull;
+  bool OutputWaiting;
+  void (*OutputWaitTurn)();
+  // Local keys taken during output waits, console form, oldest first.
+  uint8_t HeldKeys[kHeldKeysMax];
+  uint8_t HeldKeyCount;
 };
 
 // Zero at load; all kit state lives here.

@@ -10,6 +10,9 @@
 // the drop file chose remote mode but before the driver was found, and a port
 // never opened must not be flushed or released.
 void DoorExitProc() {
+  // The end's own output waits for room unsupervised: nothing may end the
+  // process again from inside its end.
+  DoorState.OutputWaitTurn = nullptr;
   if (!DoorState.LocalMode && DoorState.PortOpen) {
     if (FossilCarrier()) {
       Str255 reset = StrOfChar(27);

@@ -59,18 +59,39 @@ bool FossilInit() {
   return true;
 }
 
+bool FossilOutputRoom() {
+  return (HighByte(FossilCall(0x03, 0).ax) & 0x20) != 0;
+}
+
+namespace {
+
+// One 01h, after waiting for room when the last one found none.
+void SendByte(uint8_t ch) {
+  while (DoorState.OutputFull && DoorState.OutputWaitTurn != nullptr && !DoorState.OutputWaiting) {
+    DoorState.OutputFull = !FossilOutputRoom();
+    if (DoorState.OutputFull) {
+      DoorState.OutputWaiting = true;
+      DoorState.OutputWaitTurn();
+      DoorState.OutputWaiting = false;
+    }
+  }
+  DoorState.OutputFull = (HighByte(FossilCall(0x01, ch).ax) & 0x20) == 0;
+}
+
+}  // namespace
+
 void FossilSend(const Str255& s) {
   for (int i = 0; i < s.len; ++i) {
     const uint8_t ch = s.text[i];
     if (ch < 0x80 || !DoorState.CallerUtf8) {
-      FossilCall(0x01, ch);
+      SendByte(ch);
       continue;
     }
     // A UTF-8 caller gets the glyph; no byte of it is a control or 0FFh.
     char glyph[3];
     const size_t len = Cp437ToUtf8(ch, glyph);
     for (size_t k = 0; k < len; ++k) {
-      FossilCall(0x01, static_cast<uint8_t>(glyph[k]));
+      SendByte(static_cast<uint8_t>(glyph[k]));
     }
   }
 }

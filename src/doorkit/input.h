@@ -3,7 +3,8 @@
 #include <stdint.h>
 
 // Blocks until a key from the caller or the local keyboard; ends the process
-// on carrier loss, time up or inactivity.
+// on carrier loss, time up or inactivity. ALT-C opens the chat inside the
+// wait, which goes on after it.
 uint8_t GetKey();
 // True when a key waits on either side; takes nothing. In remote mode a lost
 // carrier also counts, so that the next GetKey ends the door.
@@ -11,5 +12,3 @@ bool KeyWaiting();
 // Turns a spinner at (column,row) until a key waits; a step's pause ends as
 // soon as the key comes. The idle limit counts from the start of the wait.
 void SpinWait(uint8_t column, uint8_t row, uint8_t fore, uint8_t back, uint8_t delayMs);
-// The end on a lost carrier: the hang-up line on the local console only, exit code 0.
-[[noreturn]] void EndOnLostCarrier();

@@ -23,6 +23,10 @@ bool WaitsCanSleep();
 // Where waits can sleep: sleeps until a key may be waiting, as DelayUntilKey,
 // or ms milliseconds have passed. Elsewhere returns at once.
 void SleepUntilKey(uint16_t ms);
+// Where waits can sleep: sleeps until the caller's line may take output
+// again (or is gone), a local key may be waiting, or ms milliseconds have
+// passed. Elsewhere returns at once (the kit polls the line's status).
+void SleepUntilRoom(uint16_t ms);
 // Gives the processor away when no multitasker takes the time slice. Where
 // waits sleep, and on plain DOS, there is nothing to do.
 void IdleSlice();

@@ -26,15 +26,20 @@ LineRun::LineRun(const ScratchDir& dir, const LineRunOptions& options) : readLim
     if (options.sendBuffer > 0) {
       setsockopt(doorSide, SOL_SOCKET, SO_SNDBUF, &options.sendBuffer, sizeof options.sendBuffer);
     }
-    SetNonBlocking(line_);
-    if (options.sysopTerminal && !OpenPty(&sysopMaster_, &sysopSlave_, &sysopInitial_)) {
-      return;
+    if (options.socketFlags != 0) {
+      fcntl(doorSide, F_SETFL, fcntl(doorSide, F_GETFL) | options.socketFlags);
     }
+    SetNonBlocking(line_);
   } else if (!OpenPty(&line_, &lineSlave_, &lineInitial_)) {
     return;
   } else {
     doorSide = lineSlave_;
   }
+  if (!options.atConsole && options.sysopTerminal &&
+      !OpenPty(&sysopMaster_, &sysopSlave_, &sysopInitial_)) {
+    return;
+  }
+  lineInitialFlags_ = fcntl(doorSide, F_GETFL);
   int err[2];
   if (pipe2(err, O_CLOEXEC) != 0) {
     return;
@@ -43,19 +48,26 @@ LineRun::LineRun(const ScratchDir& dir, const LineRunOptions& options) : readLim
   SetNonBlocking(errFd_);
 
   const int controlling =
-      (options.line == CallerLineKind::kPty && !options.atConsole) ? lineSlave_ : sysopSlave_;
+      (options.line == CallerLineKind::kPty && !options.atConsole && !options.sysopTerminal)
+          ? lineSlave_
+          : sysopSlave_;
   const int fds[3] = {doorSide, doorSide, err[1]};
+  process_.environment = options.environment;
   process_.Start(dir.Path(), options.words, fds, controlling);
   process_.WatchEnd();
   if (doorSide != lineSlave_ && doorSide != sysopSlave_) {
-    close(doorSide);
+    if (options.socketFlags != 0) {
+      doorSide_ = doorSide;  // kept only to read its flags
+    } else {
+      close(doorSide);
+    }
   }
   close(err[1]);
 }
 
 LineRun::~LineRun() {
   process_.Kill();
-  for (int fd : {line_, lineSlave_, sysopMaster_, sysopSlave_, errFd_}) {
+  for (int fd : {line_, lineSlave_, doorSide_, sysopMaster_, sysopSlave_, errFd_}) {
     if (fd >= 0) {
       close(fd);
     }
@@ -136,8 +148,23 @@ void LineRun::TypeSysop(const std::string& bytes) {
   }
 }
 
+void LineRun::ResizeSysop(int rows, int cols) {
+  struct winsize size = {};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  ioctl(sysopMaster_, TIOCSWINSZ, &size);
+}
+
 bool LineRun::WaitForSysop(const std::string& utf8, int timeoutMs) {
   return WaitUntil([&] { return view_->Contains(utf8); }, timeoutMs);
+}
+
+bool LineRun::WaitForSysopBytes(const std::string& bytes, size_t from, int timeoutMs) {
+  return WaitUntil([&] { return sysop_.find(bytes, from) != std::string::npos; }, timeoutMs);
+}
+
+bool LineRun::Ended(int timeoutMs) {
+  return WaitUntil([&] { return process_.exited; }, timeoutMs);
 }
 
 int LineRun::WaitExit(int timeoutMs) {
@@ -171,6 +198,10 @@ struct termios LineRun::LineModes() const {
   struct termios modes = {};
   tcgetattr(lineSlave_, &modes);
   return modes;
+}
+
+int LineRun::LineFlags() const {
+  return fcntl(lineSlave_ >= 0 ? lineSlave_ : doorSide_, F_GETFL);
 }
 
 void RunPool(size_t count, int workers, const std::function<void(size_t)>& job) {

@@ -21,9 +21,15 @@ struct LineRunOptions {
   std::vector<std::string> words;
   CallerLineKind line = CallerLineKind::kSocket;
   // A pseudo-terminal as the program's controlling terminal: the sysop's
-  // (drawn on only with /S among the words). Socket lines only: a
-  // pseudo-terminal line is itself the controlling terminal.
+  // (drawn on only with /S among the words). A pseudo-terminal line is then
+  // not the controlling terminal; without it, it is.
   bool sysopTerminal = false;
+  // File status flags the test sets on the door's end of a socket line
+  // (O_NONBLOCK, O_APPEND ...) before the start; LineFlags reads them after
+  // (the test keeps a copy of that end for it).
+  int socketFlags = 0;
+  // Entries for the program's environment ("NAME=value").
+  std::vector<std::string> environment;
   // SO_SNDBUF of the door's end of a socket line, so the door waits for the
   // caller to read; 0 keeps the system's default.
   int sendBuffer = 0;
@@ -59,7 +65,14 @@ class LineRun {
   void Signal(int sig);
 
   void TypeSysop(const std::string& bytes);
+  // The sysop's terminal changes its size (the program gets SIGWINCH).
+  void ResizeSysop(int rows, int cols);
   bool WaitForSysop(const std::string& utf8, int timeoutMs = 5000);
+  // Bytes written to the sysop's terminal after its first `from` bytes.
+  bool WaitForSysopBytes(const std::string& bytes, size_t from, int timeoutMs = 5000);
+  // Waits up to timeoutMs for the end, the caller reading only as far as
+  // told; true when the program ended (WaitExit then gives its code).
+  bool Ended(int timeoutMs);
 
   // The exit code once the program ended (128 + n for signal n); -1 when it
   // did not end in time, and it is killed. The caller reads meanwhile unless
@@ -76,6 +89,10 @@ class LineRun {
   const struct termios& SysopInitialModes() const { return sysopInitial_; }
   struct termios LineModes() const;
   const struct termios& LineInitialModes() const { return lineInitial_; }
+  // The file status flags of the door's end of the line (its open file
+  // description), now and before the start.
+  int LineFlags() const;
+  int LineInitialFlags() const { return lineInitialFlags_; }
 
  private:
   void Pump(int timeoutMs);
@@ -84,6 +101,8 @@ class LineRun {
   ProgramProcess process_;
   int line_ = -1;       // the caller's end: socket or pseudo-terminal master
   int lineSlave_ = -1;  // a pseudo-terminal line's slave, kept to read its modes
+  int doorSide_ = -1;   // the door's end of the line, kept to read its flags
+  int lineInitialFlags_ = -1;
   int sysopMaster_ = -1;
   int sysopSlave_ = -1;
   int errFd_ = -1;

@@ -2,6 +2,7 @@
 // of a run, a caller who stops reading, and requests to end from outside at
 // any moment. Every run must end, through the exit handler once, with the
 // sysop's terminal as it was found.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -174,18 +175,120 @@ TEST(CallerStopsReading, ARequestToEndEndsTheWaitingDoorPromptly) {
   }
 }
 
-// Slow: the caller stops reading and stays on the line, and the door drops
-// it when output has waited for five minutes. Not run by default; run it with
-//   vrasko_e2e_tests --gtest_also_run_disabled_tests
-//     --gtest_filter='CallerStopsReading.DISABLED_*'
-TEST(CallerStopsReading, DISABLED_AndStaysOnTheLineTheDoorDropsItAfterFiveMinutes) {
+// ---- the sysop while the caller's line is backed up
+
+// A run with the sysop's view (/S) beside a caller on line, whose output the
+// door cannot get rid of when the caller stops reading.
+LineRunOptions WithView(const Node& node, CallerLineKind line) {
+  LineRunOptions options = node.Options(line);
+  options.sysopTerminal = true;
+  options.sendBuffer = kTinySendBuffer;
+  options.words.push_back("/S");
+  return options;
+}
+
+const std::string kAltH = "\x1bh";
+
+// ALT-H on the view: within a second the door has ended with exit code 0
+// and the hang-up line on the view.
+void ExpectAltHEndsTheDoorAtOnce(LineRun& run) {
+  run.TypeSysop(kAltH);
+  const long long start = NowMs();
+  EXPECT_TRUE(run.Ended(1000));
+  const long long tookMs = NowMs() - start;
+  EXPECT_EQ(run.WaitExit(), 0);
+  EXPECT_LE(tookMs, 1000);
+  EXPECT_TRUE(run.Sysop().Contains("User Hung up!  Returning to BBS!"));
+}
+
+class SysopWhileOutputWaits : public ::testing::TestWithParam<CallerLineKind> {};
+
+// The caller stops reading mid-page and the door's output backs up: the view
+// still follows a resize, and ALT-H ends the door at once with the hang-up
+// line and exit code 0, dropping what the caller has not taken.
+TEST_P(SysopWhileOutputWaits, TheViewKeepsUpAndAltHEndsTheDoorAtOnce) {
   const Node node;
-  LineRun run(node.Dir(), node.Options(CallerLineKind::kSocket));
+  LineRun run(node.Dir(), WithView(node, GetParam()));
   ASSERT_TRUE(run.ReadCaller(100)) << run.StderrBytes();
   ASSERT_TRUE(run.StopReadingUntilFull(300, 5000));
-  EXPECT_EQ(run.WaitExit(330 * 1000), 0);
-  EXPECT_EQ(run.StderrBytes(), kHungUpLine);
+  const size_t drawn = run.SysopBytes().size();
+  run.ResizeSysop(24, 80);
+  EXPECT_TRUE(run.WaitForSysopBytes("\x1b[2J", drawn, 2000));  // repainted for the new size
+  ExpectAltHEndsTheDoorAtOnce(run);
+  EXPECT_EQ(run.CallerBytes().find(kPrompt), std::string::npos);
 }
+
+// The caller stopped reading at the key prompt: ALT-H ends the door at
+// once, not after the spinner's bytes have drained.
+TEST_P(SysopWhileOutputWaits, AltHAtTheKeyPromptEndsTheDoorAtOnce) {
+  const Node node;
+  LineRun run(node.Dir(), WithView(node, GetParam()));
+  ASSERT_TRUE(run.WaitForCaller(kPrompt)) << run.StderrBytes();
+  run.StopReadingUntilFull(300, 1000);  // the spinner fills the line only slowly
+  ExpectAltHEndsTheDoorAtOnce(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SysopWhileOutputWaits,
+                         ::testing::Values(CallerLineKind::kSocket, CallerLineKind::kPty),
+                         LineName);
+
+// ---- every end gives the line and the sysop's terminal back
+
+struct EndCase {
+  const char* name;
+  int sig;     // 0: the caller's key ends the door
+  bool twice;  // a second request while the door ends (output backed up)
+  int code;
+};
+
+class EveryEnd : public ::testing::TestWithParam<CallerLineKind> {};
+
+// Normal end, crashes and stops from outside, and a second request to end
+// while the door waits for its end's output: the line's terminal settings
+// and file status flags, and the sysop's terminal, are as they were found.
+TEST_P(EveryEnd, GivesTheLineAndTheSysopsTerminalBackAsFound) {
+  const EndCase cases[] = {
+      {"normal", 0, false, 0},
+      {"SIGSEGV", SIGSEGV, false, 128 + SIGSEGV},
+      {"SIGABRT", SIGABRT, false, 128 + SIGABRT},
+      {"SIGQUIT", SIGQUIT, false, 128 + SIGQUIT},
+      {"second SIGTERM", SIGTERM, true, 128 + SIGTERM},
+      {"second SIGINT", SIGINT, true, 128 + SIGINT},
+  };
+  const Node node;
+  for (const EndCase& c : cases) {
+    LineRunOptions options = WithView(node, GetParam());
+    options.socketFlags = O_NONBLOCK;
+    LineRun run(node.Dir(), options);
+    if (c.twice) {
+      ASSERT_TRUE(run.ReadCaller(100)) << c.name << run.StderrBytes();
+      ASSERT_TRUE(run.StopReadingUntilFull(300, 5000)) << c.name;
+      run.Signal(c.sig);
+      ASSERT_FALSE(run.Ended(200)) << c.name;  // the end waits for its output a moment
+      run.Signal(c.sig);
+    } else {
+      ASSERT_TRUE(run.WaitForCaller(kPrompt)) << c.name << run.StderrBytes();
+      if (c.sig == 0) {
+        run.SendCaller("\r");
+      } else {
+        run.Signal(c.sig);
+      }
+    }
+    const int code = run.WaitExit(5000);
+    // Under the sanitizers a crash ends through their own report, with 1.
+    const bool crash = c.sig == SIGSEGV || c.sig == SIGABRT;
+    EXPECT_TRUE(code == c.code || (crash && code == 1)) << c.name << ": " << code;
+    EXPECT_EQ(run.LineFlags(), run.LineInitialFlags()) << c.name;
+    if (GetParam() == CallerLineKind::kPty) {
+      EXPECT_TRUE(SameModes(run.LineModes(), run.LineInitialModes())) << c.name;
+    }
+    EXPECT_TRUE(SameModes(run.SysopModes(), run.SysopInitialModes())) << c.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, EveryEnd,
+                         ::testing::Values(CallerLineKind::kSocket, CallerLineKind::kPty),
+                         LineName);
 
 // ---- requests to end from outside at any moment
 

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "drop_file_text.h"
 #include "e2e/caller_run.h"
 #include "e2e/door_run.h"
+#include "e2e/fault_tools.h"
 
 namespace {
 
@@ -112,6 +114,65 @@ TEST(SteppedClock, ALineThatRefusesEveryWriteEndsAtTheStallLimit) {
   EXPECT_NE(run.sysop.find("User Hung up!"), std::string::npos) << run.sysop;
   EXPECT_GE(run.endMs, 300 * 1000);
   EXPECT_LE(run.endMs, 301 * 1000);
+}
+
+// A slow reader's run under the faked clock, the door's end of a socket
+// line with a small buffer: virtual time passes while the door waits for
+// room, as for a reader slower than any of its limits.
+struct SlowReaderRun {
+  ScratchDir dir;
+  std::string endFile = dir.Path() + "/virtual-end";
+  std::unique_ptr<LineRun> run;
+
+  explicit SlowReaderRun(const char* minutesLeft) {
+    WriteConfig(dir, {{6, "0"}});
+    dir.Write("node1/door.sys", droptext::DoorSys({{19, minutesLeft}}));
+    LineRunOptions options;
+    options.words = {"MyDoor", "ADOPT", "/D" + dir.Path() + "/node1"};
+    options.sendBuffer = kTinySendBuffer;
+    options.environment = Preloaded(VRASKO_CLOCK_SHIM);
+    options.environment.insert(
+        options.environment.end(),
+        {"TZ=UTC", "VRASKO_FAKE_WALL=" + std::to_string(Utc(2026, 12, 16, 14, 0, 0)),
+         "VRASKO_FAKE_END=" + endFile, "VRASKO_FAKE_SLOW_READER=1"});
+    run = std::make_unique<LineRun>(dir, options);
+  }
+  long long EndMs() const {
+    const std::string end = ReadFile(endFile);
+    return end.empty() ? -1 : std::stoll(end);
+  }
+};
+
+// A caller with a minute left who reads 64 bytes every 2 seconds: the time
+// limit ends the door at the minute although its page has not drained, and
+// the output still waiting is not waited for.
+TEST(SteppedClock, TheTimeLimitEndsADoorWhoseCallerReadsSlowly) {
+  SlowReaderRun slow("1");
+  LineRun& run = *slow.run;
+  bool ended = false;
+  for (int i = 0; i < 60 && !ended; ++i) {
+    run.ReadCaller(run.CallerBytes().size() + 64, 100);
+    ended = run.Ended(2000);
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(run.WaitExit(), 0);
+  EXPECT_NE(run.StderrBytes().find("You ran out of time!"), std::string::npos) << run.StderrBytes();
+  EXPECT_EQ(run.CallerBytes().find("To continue"), std::string::npos);  // the page never drained
+  EXPECT_GE(slow.EndMs(), 60 * 1000);
+  EXPECT_LE(slow.EndMs(), 63 * 1000);
+}
+
+// A caller who stops reading and stays on the line: the door drops the line
+// when its output has waited for five minutes, a lost carrier.
+TEST(SteppedClock, ACallerWhoStopsReadingIsDroppedAtTheStallLimit) {
+  SlowReaderRun slow("45");
+  LineRun& run = *slow.run;
+  ASSERT_TRUE(run.ReadCaller(100)) << run.StderrBytes();
+  run.StopReadingUntilFull(300, 5000);  // virtual time may end the run meanwhile
+  EXPECT_EQ(run.WaitExit(10000), 0);
+  EXPECT_EQ(run.StderrBytes(), "User Hung up!  Returning to BBS!\n");
+  EXPECT_GE(slow.EndMs(), 300 * 1000);
+  EXPECT_LE(slow.EndMs(), 302 * 1000);
 }
 
 }  // namespace

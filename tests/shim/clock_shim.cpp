@@ -15,6 +15,10 @@
 //   VRASKO_FAKE_END       a file that gets the virtual milliseconds at exit
 //   VRASKO_FAKE_REFUSE    "1": every send answers "try again" although poll
 //                         calls the socket writable
+//   VRASKO_FAKE_SLOW_READER  "1": a wait for room that the reader does not
+//                         answer within a real moment passes its whole
+//                         timeout in virtual time, as a quiet wait does: the
+//                         reader is slower than any limit of the program
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -39,6 +43,7 @@ struct FakeClock {
   long long stepAtMs;
   long long stepByMs;
   bool refuseSends;
+  bool slowReader;
   const char* endFile;
 };
 
@@ -61,6 +66,8 @@ void Setup() {
   }
   const char* refuse = getenv("VRASKO_FAKE_REFUSE");
   fake.refuseSends = refuse != nullptr && refuse[0] == '1';
+  const char* slow = getenv("VRASKO_FAKE_SLOW_READER");
+  fake.slowReader = slow != nullptr && slow[0] == '1';
   fake.endFile = getenv("VRASKO_FAKE_END");
 }
 
@@ -142,11 +149,12 @@ namespace {
 
 // A wait for room to write is for the reader at the other end, which runs in
 // real time: it waits in real time (a little at most) and virtual time stands
-// still, so a reader that keeps up late never makes the program's time pass.
-// Both polls of the program go through here; mask is ppoll's (nullptr for
-// poll), so a signal let in for the wait still ends it.
+// still, so a reader that keeps up late never makes the program's time pass
+// (unless VRASKO_FAKE_SLOW_READER says the reader is the slow one). Both polls of the program go
+// through here; mask is ppoll's (nullptr for poll), so a signal let in for the wait still ends it.
 int FakePoll(struct pollfd* fds, nfds_t n, int timeoutMs, const sigset_t* mask) {
   using Ppoll = int (*)(struct pollfd*, nfds_t, const struct timespec*, const sigset_t*);
+  Setup();
   struct timespec limit = {0, 0};
   const int ready = Real<Ppoll>("ppoll")(fds, n, &limit, mask);
   if (ready != 0 || timeoutMs == 0) {
@@ -155,7 +163,11 @@ int FakePoll(struct pollfd* fds, nfds_t n, int timeoutMs, const sigset_t* mask) 
   for (nfds_t i = 0; i < n; ++i) {
     if (fds[i].fd >= 0 && (fds[i].events & POLLOUT) != 0) {
       Fill(&limit, timeoutMs < 0 || timeoutMs > 20 ? 20 : timeoutMs);
-      return Real<Ppoll>("ppoll")(fds, n, &limit, mask);
+      const int answered = Real<Ppoll>("ppoll")(fds, n, &limit, mask);
+      if (answered == 0 && fake.slowReader) {
+        Advance(timeoutMs < 0 ? 1000 : timeoutMs);
+      }
+      return answered;
     }
   }
   Advance(timeoutMs < 0 ? 1000 : timeoutMs);

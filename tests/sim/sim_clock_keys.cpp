@@ -67,6 +67,12 @@ void SleepUntilKey(uint16_t ms) {
   }
 }
 
+// The simulated driver's room comes only from scripts, which the clock
+// cannot see: the wait is a sleep until a key, as SleepUntilKey's.
+void SleepUntilRoom(uint16_t ms) {
+  SleepUntilKey(ms);
+}
+
 // The clock stops at the first key, caller's byte or carrier drop that falls
 // due within the pause; what was due before it was already looked at.
 void DelayUntilKey(uint16_t ms) {

@@ -64,6 +64,8 @@ bool WaitsCanSleep() {
 
 void SleepUntilKey(uint16_t) {}
 
+void SleepUntilRoom(uint16_t) {}
+
 // The kit gives slices to the multitaskers it knows; plain DOS has nobody to
 // give them to.
 void IdleSlice() {}

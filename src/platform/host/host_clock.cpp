@@ -39,14 +39,36 @@ TimeOfDay GetTimeOfDay() {
 
 namespace {
 
-// A key from the caller's line (or the line gone, which the carrier test
-// then tells) or from the sysop's keyboard.
-bool KeyMayWait() {
-  return (LineInUse() && CallerLine().InputWaitingOrGone()) || KeyboardAvailable();
+// What ends a wait before its time besides a signal.
+enum class WaitEnd : uint8_t {
+  kTime,  // only the time
+  kKey,   // a key from the caller's line (or the line gone) or the sysop's keyboard
+  kRoom,  // room on the caller's line (or the line gone) or a key from the sysop's keyboard
+};
+
+bool WaitOver(WaitEnd end) {
+  LineDriver& line = CallerLine();
+  switch (end) {
+    case WaitEnd::kKey:
+      return (LineInUse() && line.InputWaitingOrGone()) || KeyboardAvailable();
+    case WaitEnd::kRoom:
+      // The caller's own keys wait unread in the line meanwhile: they do
+      // not end this wait, or it would spin. The output is written first:
+      // the room it makes ends the wait.
+      if (!LineInUse()) {
+        return true;
+      }
+      line.Flush();
+      return line.OutputRoom() || !line.Carrier() || KeyboardAvailable();
+    case WaitEnd::kTime:
+      return false;
+  }
+  return false;
 }
 
-// Waits ms milliseconds; with untilKey, no longer than until a key may wait.
-void Wait(uint16_t ms, bool untilKey) {
+// Waits ms milliseconds, or less when `end` says so; every turn is one wait
+// of the event loop.
+void Wait(uint16_t ms, WaitEnd end) {
   CheckSignals();
   if (ms == 0) {
     return;
@@ -55,7 +77,7 @@ void Wait(uint16_t ms, bool untilKey) {
   const uint64_t deadline = now + ms;
   bool skipLineInput = false;
   for (;; now = MonotonicMs()) {
-    if (now >= deadline || (untilKey && KeyMayWait())) {
+    if (now >= deadline || WaitOver(end)) {
       return;
     }
     if (EventLoopWait(static_cast<int>(deadline - now), skipLineInput)) {
@@ -67,11 +89,11 @@ void Wait(uint16_t ms, bool untilKey) {
 }  // namespace
 
 void DelayMs(uint16_t ms) {
-  Wait(ms, false);
+  Wait(ms, WaitEnd::kTime);
 }
 
 void DelayUntilKey(uint16_t ms) {
-  Wait(ms, true);
+  Wait(ms, WaitEnd::kKey);
 }
 
 bool WaitsCanSleep() {
@@ -79,7 +101,11 @@ bool WaitsCanSleep() {
 }
 
 void SleepUntilKey(uint16_t ms) {
-  Wait(ms, true);
+  Wait(ms, WaitEnd::kKey);
+}
+
+void SleepUntilRoom(uint16_t ms) {
+  Wait(ms, WaitEnd::kRoom);
 }
 
 // GetKey sleeps in SleepUntilKey; the spinner in its own pause.

@@ -1,39 +1,39 @@
-#include "platform/host/host_process.h"
-
-#include <signal.h>
+// The Linux program's end: Halt (platform/process.h) runs the exit chain,
+// then shows the last page, releases the caller's line, gives everything
+// back and exits.
 #include <stdlib.h>
 
 #include "platform/host/caller_line.h"
 #include "platform/host/host_video.h"
+#include "platform/host/process_end.h"
+#include "platform/host/signals.h"
 #include "platform/process.h"
 
 namespace {
 
 constinit uint8_t exitCode = 0;
-volatile sig_atomic_t halting = 0;  // read by the signal handlers
 
 [[noreturn]] void EndProcess(uint8_t code) {
   ScreenFinish();
   CallerLine().Release();
+  GiveEverythingBack();
   exit(code);
 }
 
 }  // namespace
-
-bool HostHalting() {
-  return halting != 0;
-}
 
 uint8_t ExitCode() {
   return exitCode;
 }
 
 void Halt(uint8_t code) {
-  if (halting != 0) {
+  if (HostHalting()) {
     EndProcess(exitCode);  // from inside the chain: the first code stands
   }
-  halting = 1;
+  MarkHalting();
   exitCode = code;
+  CallerLine().Ending();
+  LineKeysCannotEndTheDoor();  // the exit handler gives the line back
   RunExitChain();
   EndProcess(code);
 }

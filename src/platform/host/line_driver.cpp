@@ -194,17 +194,8 @@ bool LineDriver::Carrier() {
   return dcd_;
 }
 
-// Gives the terminal and the descriptors the settings they came with.
-void LineDriver::RestoreSettings() {
-  if (mode_.changed) {
-    // The line's own settings let its keys make signals again while the door
-    // is still its foreground process: from here to the end a caller's ^C,
-    // ^\ or ^Z must not decide how the door ends.
-    (void)signal(SIGINT, SIG_IGN);
-    (void)signal(SIGQUIT, SIG_IGN);
-    (void)signal(SIGTSTP, SIG_IGN);
-    GiveModeBack(&mode_);
-  }
+void LineDriver::GiveBack() {
+  GiveModeBack(&mode_);
   GiveFlagsBack(&inFlags_);
   GiveFlagsBack(&outFlags_);
 }
@@ -224,9 +215,10 @@ void LineDriver::CloseDescriptors() {
     if (nul < 0) {
       nul = open("/dev/null", O_RDWR | O_CLOEXEC);
     }
-    if (nul >= 0) {
-      dup2(nul, fd);
-    } else {
+    // Without /dev/null, or when dup2 is refused, the descriptor is closed
+    // all the same: the board must see the hang-up, and a number left free
+    // is the lesser harm.
+    if (nul < 0 || dup2(nul, fd) < 0) {
       close(fd);
     }
   }
@@ -239,21 +231,21 @@ void LineDriver::LowerDtr() {
   if (!Active()) {
     return;
   }
-  if (modem_ != ModemKind::kNone) {
-    int bits = TIOCM_DTR;
-    ioctl(ttyFd_, TIOCMBIC, &bits);
+  int bits = TIOCM_DTR;
+  if (modem_ != ModemKind::kNone && ioctl(ttyFd_, TIOCMBIC, &bits) == 0) {
     // Without modem control DCD cannot show the hang-up; the line is done.
     if (modem_ == ModemKind::kLocal) {
       state_ = LineState::kClosed;
     }
     return;
   }
+  // No modem lines, or DTR refused to drop: the door's side is closed.
   // The sysop's hang-up is never held by a caller who does not read: what
   // the line takes now goes, the rest is dropped.
   if (txLen_ > 0 && MonotonicMs() >= retryAtMs_) {
     WriteSome(MonotonicMs());
   }
-  RestoreSettings();
+  GiveBack();
   state_ = LineState::kClosed;
   txLen_ = 0;
   CloseDescriptors();
@@ -275,7 +267,7 @@ void LineDriver::Release() {
     Drain();
   }
   txLen_ = 0;
-  RestoreSettings();
+  GiveBack();
   state_ = LineState::kReleased;
 }
 
@@ -401,6 +393,10 @@ void LineDriver::ReadBlock(uint64_t now) {
   }
 }
 
+uint64_t LineDriver::StallLimitMs() const {
+  return ending_ && kEndGraceMs < stallLimitMs_ ? kEndGraceMs : stallLimitMs_;
+}
+
 bool LineDriver::OutputOnTheClock() const {
   return txLen_ > 0 && (stalled_ || endRequested_);
 }
@@ -409,7 +405,7 @@ void LineDriver::CheckStall(uint64_t now) {
   if (!OutputOnTheClock()) {
     return;
   }
-  if ((stalled_ && now - stallStartMs_ >= stallLimitMs_) || GraceOver(now)) {
+  if ((stalled_ && now - stallStartMs_ >= StallLimitMs()) || GraceOver(now)) {
     Lose();
   }
 }
@@ -485,7 +481,7 @@ void LineDriver::Drain() {
     if (queued != last) {
       last = queued;
       since = now;
-    } else if (now - since >= stallLimitMs_) {
+    } else if (now - since >= StallLimitMs()) {
       Lose();
       return;
     }
@@ -515,7 +511,7 @@ bool LineDriver::Transmit(uint8_t ch) {
   for (size_t i = 0; i < need; ++i) {
     tx_[txLen_++] = ch;
   }
-  if (txLen_ == kTxSize) {
+  if (!OutputRoom()) {
     WriteSome(MonotonicMs());
   }
   return true;
@@ -549,8 +545,8 @@ int LineDriver::DueInMs() {
   const uint64_t now = MonotonicMs();
   // A retry already due is the wait's POLLOUT to answer, not a timeout.
   uint64_t due = retryAtMs_ > now ? retryAtMs_ : UINT64_MAX;
-  if (stalled_ && stallStartMs_ + stallLimitMs_ < due) {
-    due = stallStartMs_ + stallLimitMs_;
+  if (stalled_ && stallStartMs_ + StallLimitMs() < due) {
+    due = stallStartMs_ + StallLimitMs();
   }
   if (graceEndMs_ != 0 && graceEndMs_ < due) {
     due = graceEndMs_;

@@ -126,6 +126,16 @@ class LineDriver final : public Line {
   // The process was asked to end: waits for output give up after a short
   // grace and the line then counts as lost. Async-signal-safe.
   void EndRequested() { endRequested_ = 1; }
+  // The process is ending (Halt): output that the line takes nothing of for
+  // the end's grace is given up, not waited for to the stall limit.
+  void Ending() { ending_ = true; }
+  // The line's terminal mode and descriptor flags as they were found, now:
+  // async-signal-safe (the end of a crash or of a second request to end),
+  // safe to repeat; nothing else is done to the line.
+  void GiveBack();
+  // The line is a terminal whose mode the door set: giving it back lets the
+  // caller's keys make signals again.
+  bool TerminalModeSet() const { return mode_.changed; }
   // True when fd names the file of either end, as it was before the line was
   // closed (the same file as the descriptors, not the same number).
   bool ServesFile(int fd);
@@ -139,13 +149,13 @@ class LineDriver final : public Line {
   void ReadBlock(uint64_t now);
   // Output waits under the stall limit or the end's grace: time counts.
   bool OutputOnTheClock() const;
+  uint64_t StallLimitMs() const;
   void CheckStall(uint64_t now);
   void ServiceDue(bool force);
   void WaitTurn(int timeoutMs);
   void WaitAlone(int timeoutMs);
   void PutOffRetry(uint64_t now);
   void SleepUntilRetry(uint64_t now);
-  void RestoreSettings();
   void CloseDescriptors();
   size_t DecodeTelnet(uint8_t* block, size_t count);
 
@@ -157,6 +167,7 @@ class LineDriver final : public Line {
   // Set by the signal handlers; acted on at the next call.
   volatile sig_atomic_t hungUp_ = 0;
   volatile sig_atomic_t endRequested_ = 0;
+  bool ending_ = false;
 
   // What the ends are, taken once Open or ServesFile first looks.
   bool idsTaken_ = false;

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "platform/host/caller_line.h"
-#include "platform/host/host_process.h"
 #include "platform/host/host_video.h"
+#include "platform/host/process_end.h"
 #include "platform/host/signal_waits.h"
 #include "platform/host/sysop_terminal.h"
 #include "platform/process.h"
@@ -25,7 +25,7 @@ struct sigaction previousAction[sizeof kFatalSignals / sizeof kFatalSignals[0]];
 
 void OnEndRequest(int sig) {
   if (endRequest != 0 || HostHalting()) {
-    TerminalRestoreModes();
+    GiveEverythingBack();
     _exit(kSignalBase + sig);
   }
   endRequest = sig;
@@ -45,9 +45,9 @@ void OnResize(int) {
   resized = 1;
 }
 
-// A crash still gives the terminal its mode back, then takes its course.
+// A crash still gives the line and the terminal back, then takes its course.
 void OnFatal(int sig) {
-  TerminalRestoreModes();
+  GiveEverythingBack();
   for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
     if (kFatalSignals[i] == sig) {
       sigaction(sig, &previousAction[i], nullptr);
@@ -82,6 +82,14 @@ void InstallSignals() {
     action.sa_handler = OnFatal;
     sigemptyset(&action.sa_mask);
     sigaction(kFatalSignals[i], &action, &previousAction[i]);
+  }
+}
+
+void LineKeysCannotEndTheDoor() {
+  if (CallerLine().TerminalModeSet()) {
+    (void)signal(SIGINT, SIG_IGN);
+    (void)signal(SIGQUIT, SIG_IGN);
+    (void)signal(SIGTSTP, SIG_IGN);
   }
 }
 

@@ -17,6 +17,10 @@
 // Once, before the console is used: the handlers, and the signals they
 // serve blocked outside the waits.
 void InstallSignals();
+// Before the caller's line is given its own settings back: if that lets its
+// keys make signals again (a terminal whose mode the door set), a caller's
+// ^C, ^\ or ^Z must not decide how the door ends from then on.
+void LineKeysCannotEndTheDoor();
 // Acts on what signals asked for: a termination request ends the process
 // through the exit chain (Halt), a size change of the sysop's terminal is
 // followed, a hang-up of the sysop's view drops it.

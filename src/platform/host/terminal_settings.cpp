@@ -1,5 +1,6 @@
 #include "platform/host/terminal_settings.h"
 
+#include <errno.h>
 #include <fcntl.h>
 
 bool KeepMode(KeptMode* kept, int fd) {
@@ -18,10 +19,16 @@ bool ChangeMode(KeptMode* kept, const termios& wanted) {
 }
 
 void GiveModeBack(KeptMode* kept) {
-  if (kept->changed) {
-    tcsetattr(kept->fd, TCSANOW, &kept->mode);
-    kept->changed = false;
+  if (!kept->changed) {
+    return;
   }
+  kept->changed = false;
+  int result;
+  do {
+    result = tcsetattr(kept->fd, TCSANOW, &kept->mode);
+  } while (result != 0 && errno == EINTR);
+  // Any other refusal means the terminal is gone (EIO, EBADF) or no longer
+  // ours to set: there is nothing left to give back, and nothing to retry.
 }
 
 void KeepFlags(KeptFlags* kept, int fd) {
@@ -38,8 +45,10 @@ bool MakeNonBlocking(const KeptFlags& kept) {
 }
 
 void GiveFlagsBack(KeptFlags* kept) {
-  if (kept->kept && kept->flags >= 0) {
-    fcntl(kept->fd, F_SETFL, kept->flags);
+  if (kept->kept && kept->flags >= 0 && fcntl(kept->fd, F_GETFL) != kept->flags) {
+    // A refusal (EBADF: the descriptor was closed) leaves nothing to give
+    // back; F_SETFL does not fail for an open descriptor's status flags.
+    (void)fcntl(kept->fd, F_SETFL, kept->flags);
   }
   kept->kept = false;
 }

@@ -30,5 +30,5 @@ void KeepFlags(KeptFlags* kept, int fd);
 // Makes the kept descriptor non-blocking; true when it is non-blocking now.
 // A descriptor whose flags cannot be read or changed stays as it was.
 bool MakeNonBlocking(const KeptFlags& kept);
-// Writes back flags that were read; safe to repeat.
+// Writes back flags that were read; async-signal-safe, safe to repeat.
 void GiveFlagsBack(KeptFlags* kept);

@@ -12,7 +12,7 @@ inline constexpr uint8_t StatusBack = 5;   // magenta
 inline constexpr int16_t IdleLimitMinutes = 5;
 inline constexpr int16_t kTimeCapMinutes = 999;
 // Local keys pressed while output waits for room, kept for the next key wait.
-inline constexpr uint8_t kHeldKeysMax = 16;
+inline constexpr uint8_t kHeldLocalKeysMax = 16;
 
 enum DropKindValue : uint8_t {
   kDropLocal = 1,
@@ -124,8 +124,8 @@ struct DoorStateRecord {
   bool OutputWaiting;
   void (*OutputWaitTurn)();
   // Local keys taken during output waits, console form, oldest first.
-  uint8_t HeldKeys[kHeldKeysMax];
-  uint8_t HeldKeyCount;
+  uint8_t HeldLocalKeys[kHeldLocalKeysMax];
+  uint8_t HeldLocalKeyCount;
 };
 
 // Zero at load; all kit state lives here.

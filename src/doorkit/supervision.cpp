@@ -19,7 +19,7 @@ constexpr int16_t kPollingTurnsPerRefresh = 1000;
 constexpr uint16_t kHangUpPauseMs = 1000;
 
 void Hold(uint8_t key) {
-  DoorState.HeldKeys[DoorState.HeldKeyCount++] = key;
+  DoorState.HeldLocalKeys[DoorState.HeldLocalKeyCount++] = key;
 }
 
 // The sysop's hang-up while output waits: nothing more goes to the caller.
@@ -39,11 +39,11 @@ void TakeKeysWhileOutputWaits() {
       if (scan == kScanAltH) {
         HangUpAtOnce();
       }
-      if (DoorState.HeldKeyCount + 2 <= kHeldKeysMax) {
+      if (DoorState.HeldLocalKeyCount + 2 <= kHeldLocalKeysMax) {
         Hold(0);
         Hold(scan);
       }
-    } else if (DoorState.HeldKeyCount < kHeldKeysMax) {
+    } else if (DoorState.HeldLocalKeyCount < kHeldLocalKeysMax) {
       Hold(key);
     }
   }
@@ -102,17 +102,17 @@ void CountTurn() {
 }  // namespace
 
 bool LocalKeyPressed() {
-  return DoorState.HeldKeyCount > 0 || ConsoleKeyPressed();
+  return DoorState.HeldLocalKeyCount > 0 || ConsoleKeyPressed();
 }
 
 uint8_t ReadLocalKey() {
-  if (DoorState.HeldKeyCount == 0) {
+  if (DoorState.HeldLocalKeyCount == 0) {
     return ConsoleReadKey();
   }
-  const uint8_t key = DoorState.HeldKeys[0];
-  --DoorState.HeldKeyCount;
-  for (uint8_t i = 0; i < DoorState.HeldKeyCount; ++i) {
-    DoorState.HeldKeys[i] = DoorState.HeldKeys[i + 1];
+  const uint8_t key = DoorState.HeldLocalKeys[0];
+  --DoorState.HeldLocalKeyCount;
+  for (uint8_t i = 0; i < DoorState.HeldLocalKeyCount; ++i) {
+    DoorState.HeldLocalKeys[i] = DoorState.HeldLocalKeys[i + 1];
   }
   return key;
 }

@@ -101,6 +101,14 @@ bool CallerLineInputWaitingOrGone() {
   return caller.line.Open() && caller.line.InputWaitingOrGone();
 }
 
+bool CallerLineRoomOrGone() {
+  if (!caller.line.Open()) {
+    return true;
+  }
+  CallerLineFlush();
+  return caller.line.OutputRoom() || !caller.line.Carrier();
+}
+
 void CallerLineEndRequested() {
   caller.line.EndRequested();
 }

@@ -28,6 +28,9 @@ void CallerLinePump();
 int CallerLineDueInMs();
 // A key may be read from the line now, or it is gone.
 bool CallerLineInputWaitingOrGone();
+// The line's output has room (what is queued written first), or the line
+// is gone or was never opened.
+bool CallerLineRoomOrGone();
 // The process is ending: waits for output give up after a short grace.
 void CallerLineEndRequested();
 // At the end: the line given back as it was found.

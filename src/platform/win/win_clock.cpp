@@ -29,19 +29,35 @@ TimeOfDay GetTimeOfDay() {
 
 namespace {
 
-bool KeyMayWait() {
-  return CallerLineInputWaitingOrGone() || KeyboardAvailable();
+// What ends a wait before its time besides a control event.
+enum class WaitEnd : uint8_t {
+  kTime,  // only the time
+  kKey,   // a key from the caller's line (or the line gone) or the console
+  kRoom,  // room on the caller's line (or the line gone) or a console key;
+          // the caller's own keys wait unread meanwhile and end nothing
+};
+
+bool WaitOver(WaitEnd end) {
+  switch (end) {
+    case WaitEnd::kKey:
+      return CallerLineInputWaitingOrGone() || KeyboardAvailable();
+    case WaitEnd::kRoom:
+      return CallerLineRoomOrGone() || KeyboardAvailable();
+    case WaitEnd::kTime:
+      return false;
+  }
+  return false;
 }
 
-// Waits ms milliseconds; with untilKey, no longer than until a key may wait.
-void Wait(uint16_t ms, bool untilKey) {
+// Waits ms milliseconds, or less when `end` says so.
+void Wait(uint16_t ms, WaitEnd end) {
   CheckControl();
   if (ms == 0) {
     return;
   }
   const uint64_t deadline = WinMonotonicMs() + ms;
   for (uint64_t now = WinMonotonicMs(); now < deadline; now = WinMonotonicMs()) {
-    if (untilKey && KeyMayWait()) {
+    if (WaitOver(end)) {
       return;
     }
     WinWait(static_cast<int>(deadline - now));
@@ -51,11 +67,11 @@ void Wait(uint16_t ms, bool untilKey) {
 }  // namespace
 
 void DelayMs(uint16_t ms) {
-  Wait(ms, false);
+  Wait(ms, WaitEnd::kTime);
 }
 
 void DelayUntilKey(uint16_t ms) {
-  Wait(ms, true);
+  Wait(ms, WaitEnd::kKey);
 }
 
 bool WaitsCanSleep() {
@@ -63,7 +79,11 @@ bool WaitsCanSleep() {
 }
 
 void SleepUntilKey(uint16_t ms) {
-  Wait(ms, true);
+  Wait(ms, WaitEnd::kKey);
+}
+
+void SleepUntilRoom(uint16_t ms) {
+  Wait(ms, WaitEnd::kRoom);
 }
 
 void IdleSlice() {}

@@ -6,7 +6,6 @@
 // pseudo-terminal of 80x25, negotiating as it does with any telnet server.
 // The packages come from scripts/test.sh (scripts/install-deps.sh).
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -17,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -272,15 +272,13 @@ TEST(TelnetNodeScript, GivesConcurrentCallersDistinctNodesLogsEachCallAndCleansU
                          R"(\d+ s: vrasko ended with exit code 0)")))
         << line;
   }
-  DIR* tmp = opendir((dir.Path() + "/tmp").c_str());
-  ASSERT_NE(tmp, nullptr);
+  std::error_code error;
+  std::filesystem::directory_iterator tmp(dir.Path() + "/tmp", error);
+  ASSERT_FALSE(error) << error.message();
   std::string left;
-  while (const dirent* entry = readdir(tmp)) {
-    if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") {
-      left += std::string(entry->d_name) + " ";
-    }
+  for (const std::filesystem::directory_entry& entry : tmp) {
+    left += entry.path().filename().string() + " ";
   }
-  closedir(tmp);
   EXPECT_EQ(left, "");
 }
 

@@ -98,11 +98,11 @@ int CallerLineDueInMs() {
 }
 
 bool CallerLineInputWaitingOrGone() {
-  return caller.line.Open() && caller.line.InputWaitingOrGone();
+  return caller.line.Serving() && caller.line.InputWaitingOrGone();
 }
 
 bool CallerLineRoomOrGone() {
-  if (!caller.line.Open()) {
+  if (!caller.line.Serving()) {
     return true;
   }
   CallerLineFlush();

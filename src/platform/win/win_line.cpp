@@ -118,7 +118,7 @@ bool WinLine::Open() {
     state_ = WinLineState::kOpen;
     StartRead();
   }
-  return state_ != WinLineState::kUnopened && state_ != WinLineState::kReleased;
+  return Serving();
 }
 
 void WinLine::SerialSetUp() {

@@ -61,6 +61,10 @@ class WinLine final : public Line {
   // door opened it (a COM port) and closes it when it is given back.
   bool Use(HANDLE h, WinLineKind kind, bool owned);
   bool Chosen() const { return kind_ != WinLineKind::kNone; }
+  // Opened and not given back (it may be gone since).
+  bool Serving() const {
+    return state_ != WinLineState::kUnopened && state_ != WinLineState::kReleased;
+  }
   // The line carries telnet; nothing is sent unasked.
   void UseTelnet() { telnet_ = true; }
   // Where AwaitRoom and Drain wait: the program's one wait (without one, on

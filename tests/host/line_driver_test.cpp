@@ -734,6 +734,48 @@ TEST_F(CallerLine, ALineThatStaysBlockingIsNeverWaitedOnInARead) {
   EXPECT_EQ(ReadUpTo(fromDoor, 3), "out");
 }
 
+// The same for writes: a pseudo-terminal that stayed blocking and is nearly
+// full takes output in pieces poll promises room for, so a flush returns at
+// once with what fitted. A helper frees a write stuck in the kernel after
+// kEventMs, which the test then sees.
+TEST_F(CallerLine, ALineThatStaysBlockingIsNeverWaitedOnInAWrite) {
+  Pty pty;
+  const int master = UsePty(&pty);
+  faults.setFlagsFails = true;
+  ASSERT_EQ(Call(0x04), 0x1954);
+  faults.setFlagsFails = false;
+  Call(0x00, 0x03);  // raw: every byte as it is
+  const int filler = Keep(open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK));
+  ASSERT_GE(filler, 0);
+  const std::string chunk(256, 'f');
+  while (write(filler, chunk.data(), chunk.size()) > 0) {
+  }
+  char some[16];
+  ASSERT_GT(read(master, some, sizeof some), 0);  // a little room, far less than the output
+  std::atomic<bool> returned{false};
+  std::atomic<bool> rescued{false};
+  std::thread rescue([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventMs);
+    while (!returned && std::chrono::steady_clock::now() < until) {
+      std::this_thread::yield();
+    }
+    if (!returned) {
+      rescued = true;
+      char buf[65536];
+      while (Readable(master, 100) && read(master, buf, sizeof buf) > 0) {
+      }
+    }
+  });
+  Send(std::string(3000, 'w'));
+  line_->Flush();
+  returned = true;
+  rescue.join();
+  EXPECT_FALSE(rescued);
+  EXPECT_GT(line_->OutputQueued(), 0u);  // the rest waits for the caller
+  EXPECT_TRUE(Carrier());
+  Call(0x09);  // nobody will read it
+}
+
 // ---- a descriptor handed down, and telnet on the line
 
 // The board's descriptor is taken only when it is inherited, open both ways

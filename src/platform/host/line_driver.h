@@ -1,6 +1,8 @@
 // The buffered, non-blocking driver of a caller's line on two descriptors
-// (one for input, one for output; they may be the same). It is made with the
-// descriptors it serves and touches them only once Open found a line there.
+// (one for input, one for output; they may be the same): the Linux `Line`.
+// It is made with the descriptors it serves (line_ends.h) and touches them
+// only once Open found a line there. Its output timing rules live apart, as
+// plain numbers (line_timing.h).
 //
 // Output collects in a buffer that goes out in one write when it fills or
 // before any wait. Input is read in blocks into a receive buffer by the
@@ -16,28 +18,25 @@
 #include <signal.h>
 #include <stddef.h>
 #include <stdint.h>
-#include <termios.h>
 
-#include "platform/host/descriptors.h"
-#include "platform/host/terminal_settings.h"
+#include "platform/host/line_ends.h"
+#include "platform/host/line_timing.h"
 #include "platform/hosted/line.h"
 #include "platform/hosted/telnet.h"
 
-// Where the line stands. It never moves back up this list, and a closed
-// line stays closed when the peer then hangs up.
+// Where the line stands, with its moves:
+//   kUnopened --Open finds a line--> kOpen
+//   kOpen --LowerDtr (no modem to hang up)--> kClosed (the door's side closed)
+//   kOpen --the peer hangs up, the line fails, a limit passes--> kLost
+//   kOpen, kClosed, kLost --Release--> kReleased (settings given back)
+// It never moves back up, and a closed line stays closed when the peer then
+// hangs up.
 enum class LineState : uint8_t {
-  kUnopened,  // not yet found by Open
-  kOpen,      // served
-  kClosed,    // DTR lowered where only closing shows it: the door's side is closed
-  kLost,      // the peer hung up or the line failed: no carrier for good
-  kReleased,  // given back with its settings; Open finds nothing any more
-};
-
-// A terminal line's modem signals.
-enum class ModemKind : uint8_t {
-  kNone,             // no modem lines (a pseudo-terminal, or no terminal at all)
-  kLocal,            // a serial port set to ignore DCD (CLOCAL)
-  kCarrierDetected,  // a serial port whose DCD is the carrier
+  kUnopened,
+  kOpen,
+  kClosed,
+  kLost,
+  kReleased,
 };
 
 class LineDriver final : public Line {
@@ -49,21 +48,20 @@ class LineDriver final : public Line {
   static constexpr uint32_t kStallLimitMs = 5u * 60u * 1000u;
 
   constexpr LineDriver(int inFd, int outFd, uint32_t stallLimitMs = kStallLimitMs) noexcept
-      : in_(inFd), out_(outFd), stallLimitMs_(stallLimitMs) {}
+      : ends_(LineEndsOf(inFd, outFd)), timing_(TimingWithLimit(stallLimitMs)) {}
   LineDriver(const LineDriver&) = delete;
   LineDriver& operator=(const LineDriver&) = delete;
 
   // Serves fd in both directions in place of the descriptors the driver was
   // made with, which are then left alone: only before Open, and only for a
   // descriptor the process inherited (not close-on-exec), open for reading
-  // and writing, that is a socket, terminal, pipe or FIFO. False, and nothing
+  // and writing, that is a socket, terminal or FIFO. False, and nothing
   // changes, otherwise.
   bool UseHandedDown(int fd);
   // The line carries telnet. With offer, on a line that was not handed down,
   // the door offers to suppress go-ahead and to echo when the line opens;
   // otherwise it sends nothing unasked.
   void UseTelnet(bool offer);
-
   // The program's one wait, which AwaitRoom and Drain wait in: it serves
   // this line (InputFd, OutputFd, WantsWrite, DueInMs, Pump) with everything
   // else the program answers, for at most timeoutMs. A driver given none
@@ -101,16 +99,14 @@ class LineDriver final : public Line {
   int OutputFd();
   bool WantsWrite();
   // After a wait: take what the line has (readable) / write what it accepts;
-  // then the stall limit is checked (also when the wait only timed out).
+  // then the limits are checked (also when the wait only timed out).
   void Pump(bool readable, bool writable);
   // A wait watched the input and none came: the status looks right after it
   // need not look at the line again.
   void InputQuiet();
-  // Output that a wait called writable but that takes nothing is put off:
-  // WantsWrite is false until that retry is due. DueInMs is the time to the
-  // next moment a sleeping wait must look at the line (-1: none): that
-  // retry, or the end of the stall limit or of the grace after a request to
-  // end, so a quiet wait meets them on time.
+  // The time to the next moment a sleeping wait must look at the line (-1:
+  // none): the end of a pause on output that takes nothing, of the stall
+  // limit or of the grace after a request to end.
   int DueInMs();
   // Writes out the buffered output as far as the line accepts it now.
   void Flush();
@@ -128,64 +124,40 @@ class LineDriver final : public Line {
   void EndRequested() { endRequested_ = 1; }
   // The process is ending (Halt): output that the line takes nothing of for
   // the end's grace is given up, not waited for to the stall limit.
-  void Ending() { ending_ = true; }
+  void Ending() { TimingEnding(&timing_); }
   // The line's terminal mode and descriptor flags as they were found, now:
   // async-signal-safe (the end of a crash or of a second request to end),
   // safe to repeat; nothing else is done to the line.
-  void GiveBack();
+  void GiveBack() { LineEndsGiveBack(&ends_); }
   // The line is a terminal whose mode the door set: giving it back lets the
   // caller's keys make signals again.
-  bool TerminalModeSet() const { return mode_.changed; }
+  bool TerminalModeSet() const { return ends_.mode.changed; }
   // True when fd names the file of either end, as it was before the line was
   // closed (the same file as the descriptors, not the same number).
-  bool ServesFile(int fd);
+  bool ServesFile(int fd) { return LineEndsServe(&ends_, fd); }
 
  private:
   bool Active();
   void Lose();
-  void TakeIds();
-  bool GraceOver(uint64_t now);
+  bool Gone() const;
+  void Queue(const uint8_t* bytes, size_t count);
   void WriteSome(uint64_t now);
   void ReadBlock(uint64_t now);
-  // Output waits under the stall limit or the end's grace: time counts.
-  bool OutputOnTheClock() const;
-  uint64_t StallLimitMs() const;
-  void CheckStall(uint64_t now);
+  // Moves the output to lost when one of its limits passed.
+  void CheckLimits(uint64_t now);
   void ServiceDue(bool force);
   void WaitTurn(int timeoutMs);
   void WaitAlone(int timeoutMs);
-  void PutOffRetry(uint64_t now);
-  void SleepUntilRetry(uint64_t now);
-  void CloseDescriptors();
   size_t DecodeTelnet(uint8_t* block, size_t count);
 
-  int in_;
-  int out_;
-  uint32_t stallLimitMs_;
+  LineEnds ends_;
+  OutputTiming timing_;
   ProgramWait programWait_ = nullptr;
   LineState state_ = LineState::kUnopened;
   // Set by the signal handlers; acted on at the next call.
   volatile sig_atomic_t hungUp_ = 0;
   volatile sig_atomic_t endRequested_ = 0;
-  bool ending_ = false;
-
-  // What the ends are, taken once Open or ServesFile first looks.
-  bool idsTaken_ = false;
-  FileId inId_ = {};
-  FileId outId_ = {};
-  LineKind inKind_ = LineKind::kNone;
-  LineKind outKind_ = LineKind::kNone;
-  int ttyFd_ = -1;  // the end that is a terminal, if any
-  ModemKind modem_ = ModemKind::kNone;
   bool dcd_ = false;
-  bool zeroReadIsEnd_ = false;  // a read of 0 bytes is the end of the line
-  KeptMode mode_ = {};
-  KeptFlags inFlags_ = {};
-  KeptFlags outFlags_ = {};
-  // An end whose flags could not be made non-blocking is read or written
-  // only when poll shows it ready.
-  bool inBlocking_ = false;
-  bool outBlocking_ = false;
 
   // Telnet: the line carries it; the door offers its options on opening; the
   // line is a descriptor the board handed down (then nothing goes unasked).
@@ -194,14 +166,8 @@ class LineDriver final : public Line {
   bool handedDown_ = false;
   TelnetCodec telnetCodec_ = {};
 
-  // Output and its stall; input.
-  bool stalled_ = false;  // the last write attempt took nothing
-  uint64_t stallStartMs_ = 0;
   uint64_t lastReadMs_ = 0;
   uint64_t lastDcdMs_ = 0;
-  uint64_t graceEndMs_ = 0;  // 0 until a wait first sees the request to end
-  uint64_t retryMs_ = 0;     // the pause before the output is looked at again; 0: none
-  uint64_t retryAtMs_ = 0;
   uint32_t activity_ = 0;
   size_t txLen_ = 0;
   size_t rxHead_ = 0;

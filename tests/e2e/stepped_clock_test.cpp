@@ -4,6 +4,7 @@
 // time moves only when the door waits, so five minutes pass at once and end
 // at the same virtual instant in every run.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <time.h>
 
 #include <memory>
@@ -124,17 +125,20 @@ struct SlowReaderRun {
   std::string endFile = dir.Path() + "/virtual-end";
   std::unique_ptr<LineRun> run;
 
-  explicit SlowReaderRun(const char* minutesLeft) {
+  // sendBuffer: the door's end of the line (0: the system's default).
+  explicit SlowReaderRun(const char* minutesLeft, const std::vector<std::string>& moreEnv = {},
+                         int sendBuffer = kTinySendBuffer) {
     WriteConfig(dir, {{6, "0"}});
     dir.Write("node1/door.sys", droptext::DoorSys({{19, minutesLeft}}));
     LineRunOptions options;
     options.words = {"MyDoor", "ADOPT", "/D" + dir.Path() + "/node1"};
-    options.sendBuffer = kTinySendBuffer;
+    options.sendBuffer = sendBuffer;
     options.environment = Preloaded(VRASKO_CLOCK_SHIM);
     options.environment.insert(
         options.environment.end(),
         {"TZ=UTC", "VRASKO_FAKE_WALL=" + std::to_string(Utc(2026, 12, 16, 14, 0, 0)),
          "VRASKO_FAKE_END=" + endFile, "VRASKO_FAKE_SLOW_READER=1"});
+    options.environment.insert(options.environment.end(), moreEnv.begin(), moreEnv.end());
     run = std::make_unique<LineRun>(dir, options);
   }
   long long EndMs() const {
@@ -173,6 +177,28 @@ TEST(SteppedClock, ACallerWhoStopsReadingIsDroppedAtTheStallLimit) {
   EXPECT_EQ(run.StderrBytes(), "User Hung up!  Returning to BBS!\n");
   EXPECT_GE(slow.EndMs(), 300 * 1000);
   EXPECT_LE(slow.EndMs(), 302 * 1000);
+}
+
+// Every ppoll the door makes fails (ENOMEM, or EINTR with no signal): its
+// waits back off instead of spinning, so virtual time (moved by their plain
+// sleeps) reaches the idle limit on time; and SIGTERM still ends the door.
+TEST(SteppedClock, WaitsWhosePollAlwaysFailsBackOffAndStillServeSignals) {
+  for (const char* fails : {"ENOMEM", "EINTR"}) {
+    SCOPED_TRACE(fails);
+    const ClockCase c = {
+        "every ppoll fails", "UTC", Utc(2026, 12, 16, 14, 0, 0), "", "45", "", 300};
+    const ClockRun run = RunUnderFakedClock(c, {std::string("VRASKO_FAKE_PPOLL_FAILS=") + fails});
+    EXPECT_EQ(run.code, 0) << run.sysop;
+    EXPECT_GE(run.endMs, 300 * 1000);
+    EXPECT_LE(run.endMs, 302 * 1000);
+
+    // Sent at the first byte, the request waits blocked until the door's
+    // first wait, whose failing poll must still let it in.
+    SlowReaderRun term("45", {std::string("VRASKO_FAKE_PPOLL_FAILS=") + fails}, 0);
+    ASSERT_TRUE(term.run->ReadCaller(1));
+    term.run->Signal(SIGTERM);
+    EXPECT_EQ(term.run->WaitExit(5000), 143);
+  }
 }
 
 }  // namespace

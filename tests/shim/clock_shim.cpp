@@ -15,6 +15,8 @@
 //   VRASKO_FAKE_END       a file that gets the virtual milliseconds at exit
 //   VRASKO_FAKE_REFUSE    "1": every send answers "try again" although poll
 //                         calls the socket writable
+//   VRASKO_FAKE_PPOLL_FAILS  "ENOMEM" or "EINTR": every ppoll fails so, at
+//                         once (a plain sleep still passes virtual time)
 //   VRASKO_FAKE_SLOW_READER  "1": a wait for room that the reader does not
 //                         answer within a real moment passes its whole
 //                         timeout in virtual time, as a quiet wait does: the
@@ -44,6 +46,7 @@ struct FakeClock {
   long long stepByMs;
   bool refuseSends;
   bool slowReader;
+  int ppollErrno;  // 0: ppoll works
   const char* endFile;
 };
 
@@ -68,6 +71,10 @@ void Setup() {
   fake.refuseSends = refuse != nullptr && refuse[0] == '1';
   const char* slow = getenv("VRASKO_FAKE_SLOW_READER");
   fake.slowReader = slow != nullptr && slow[0] == '1';
+  const char* fails = getenv("VRASKO_FAKE_PPOLL_FAILS");
+  if (fails != nullptr) {
+    fake.ppollErrno = fails[0] == 'E' && fails[1] == 'N' ? ENOMEM : (fails[0] != 0 ? EINTR : 0);
+  }
   fake.endFile = getenv("VRASKO_FAKE_END");
 }
 
@@ -182,6 +189,11 @@ extern "C" int poll(struct pollfd* fds, nfds_t n, int timeoutMs) {
 
 extern "C" int ppoll(struct pollfd* fds, nfds_t n, const struct timespec* limit,
                      const sigset_t* mask) {
+  Setup();
+  if (fake.ppollErrno != 0) {
+    errno = fake.ppollErrno;
+    return -1;
+  }
   const long long ms =
       limit == nullptr ? -1
                        : static_cast<long long>(limit->tv_sec) * 1000 + limit->tv_nsec / 1000000;

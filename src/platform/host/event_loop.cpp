@@ -9,6 +9,19 @@
 #include "platform/host/signals.h"
 #include "platform/host/sysop_terminal.h"
 
+namespace {
+
+// Waits in a row whose poll failed.
+constinit int failedWaits = 0;
+
+int PauseAfterFailedWaits(int failures) {
+  const int doublings = failures - 1 < 9 ? failures - 1 : 9;
+  const int pause = 1 << doublings;
+  return pause < kQuietWaitCeilingMs ? pause : kQuietWaitCeilingMs;
+}
+
+}  // namespace
+
 bool LineInUse() {
   return !(TerminalAttached() && TerminalLocal());
 }
@@ -85,11 +98,20 @@ bool EventLoopWait(int timeoutMs, bool skipLineInput) {
       caller.InputQuiet();
     }
     caller.Pump(false, false);
-  } else if (ready < 0 && errno != EINTR) {
-    // A poll that fails must not make the waits spin: the time passes as a
-    // quiet wait's would (input is still read by the status calls).
+  } else if (ready < 0 && (errno != EINTR || failedWaits > 0)) {
+    // A wait a signal ended is served by CheckSignals below. One that fails
+    // again and again (ENOMEM, or EINTR with no signal) must not make the
+    // waits spin: it pauses as refused output does, from 1 ms doubling to
+    // kQuietWaitCeilingMs, in a pause that still lets the signals in (input
+    // is still read by the status calls).
     lineGaveNothing = true;
-    WaitPoll(nullptr, 0, timeoutMs < kQuietWaitCeilingMs ? timeoutMs : kQuietWaitCeilingMs);
+    const int pause = PauseAfterFailedWaits(++failedWaits);
+    WaitPause(timeoutMs < pause ? timeoutMs : pause);
+  } else if (ready < 0) {
+    ++failedWaits;
+  }
+  if (ready >= 0) {
+    failedWaits = 0;
   }
   KeysCheckPause();
   CheckSignals();

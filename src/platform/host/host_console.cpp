@@ -46,12 +46,17 @@ int PlainLineFd(PlainLineKind kind) {
   return 2;
 }
 
+// Polls ended by a signal in a row after which a plain line is dropped: a
+// poll that fails so every time must not hold the door.
+constexpr int kInterruptsMax = 4;
+
 void WriteBounded(int fd, const char* bytes, size_t len) {
   size_t done = 0;
+  int interrupts = 0;
   while (done < len) {
     struct pollfd p = {fd, POLLOUT, 0};
     const int ready = WaitPoll(&p, 1, kPlainWriteTimeoutMs);
-    if (ready < 0 && errno == EINTR) {
+    if (ready < 0 && errno == EINTR && ++interrupts < kInterruptsMax) {
       continue;
     }
     if (ready <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {

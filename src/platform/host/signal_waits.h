@@ -12,3 +12,6 @@ void BlockSignalsOutsideWaits(const int* signals, int count);
 // poll(2) over fds (none: a pause of timeoutMs; negative: no limit), with
 // the blocked signals let in for its length; -1 with EINTR when one came.
 int WaitPoll(struct pollfd* fds, nfds_t count, int timeoutMs);
+// A pause of ms that lets the blocked signals in for its length even when
+// ppoll itself keeps failing (then around a plain sleep); a signal ends it.
+void WaitPause(int ms);

@@ -247,7 +247,11 @@ void TerminalSend() {
 }
 
 void TerminalFlushBounded(int timeoutMs) {
+  // A poll that fails (a signal ending it every time, too) drops the view's
+  // rest after a few tries: the end is not held.
+  constexpr int kFailuresMax = 4;
   const uint64_t deadline = MonotonicMs() + static_cast<uint64_t>(timeoutMs);
+  int failures = 0;
   TerminalWritePending();
   while (term.screenFd >= 0 && TerminalOutputPending()) {
     const uint64_t now = MonotonicMs();
@@ -257,7 +261,8 @@ void TerminalFlushBounded(int timeoutMs) {
       return;
     }
     struct pollfd p = {term.screenFd, POLLOUT, 0};
-    if (WaitPoll(&p, 1, static_cast<int>(deadline - now)) < 0 && errno != EINTR) {
+    if (WaitPoll(&p, 1, static_cast<int>(deadline - now)) < 0 &&
+        (errno != EINTR || ++failures >= kFailuresMax)) {
       TerminalDropScreen();
       return;
     }

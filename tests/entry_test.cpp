@@ -103,6 +103,9 @@ TEST_F(EntryTest, ModeWordInAnyCaseChoosesTheScreen) {
     for (const char* mark : {kAdoptMark, kThanksMark, kErrorMark}) {
       EXPECT_EQ(Sent(mark), mark == c.mark) << words << "/ " << mark;
     }
+    // The error screen, and only it, is told to the board's log.
+    const std::vector<LogNote> note = {LogNote::kUnknownModeWord};
+    EXPECT_EQ(sim::LogNotes(), c.mark == kErrorMark ? note : std::vector<LogNote>{}) << words;
     EXPECT_EQ(handlerRuns, 1) << words;
   }
 }

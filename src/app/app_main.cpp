@@ -79,6 +79,7 @@ void AppMain() {
     MoveCursor(1, 23);
     PressEnter();
   } else {
+    ConsoleLogNote(LogNote::kUnknownModeWord);
     ClearScreen();
     for (const char* line : kCommandLineError) {
       PipeWriteLn(StrOf(line));

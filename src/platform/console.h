@@ -59,6 +59,14 @@ void ConsolePlainLine(const Str255& s, PlainLineKind kind = PlainLineKind::kDiag
 // line, so every end is told to the sysop.
 void ConsoleEchoLine(const Str255& s);
 
+// Why the door took a way the sysop must mend, for the board's log alone
+// (never the caller's line or the page): a backend that keeps such a log
+// words the note there; the others drop it.
+enum class LogNote : uint8_t {
+  kUnknownModeWord,  // word 2 is neither ADOPT nor THANKS: the error screen follows
+};
+void ConsoleLogNote(LogNote note);
+
 // The run's mode is known: in local mode the sysop sits at the caller's
 // terminal. A backend decides from this where the page is shown.
 void ConsoleAttach(bool localMode);

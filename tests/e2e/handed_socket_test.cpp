@@ -15,6 +15,7 @@
 #include "e2e/caller_run.h"
 #include "e2e/door_run.h"
 #include "e2e/program_process.h"
+#include "e2e/sysop_view.h"
 
 namespace {
 
@@ -180,6 +181,100 @@ TEST_F(HandedDownSocket, CallersHangUpDuringTheBarEndsTheDoorWithZero) {
   EXPECT_NE(stderrBytes_.find("User Hung up!  Returning to BBS!"), std::string::npos)
       << stderrBytes_;
   ExpectStandardStreamsUntouched();
+}
+
+// A DOOR32 node in dir with no bar delay, whose caller is connected: the
+// caller's end in *caller; the board's end, for the door to inherit, returned.
+int HandDownANewCaller(const ScratchDir& dir, int* caller) {
+  WriteConfig(dir, {{3, "DOOR32.SYS"}, {6, "0"}});
+  int board = -1;
+  Connect(caller, &board);
+  dir.Write("node1/door32.sys", Door32(board));
+  return board;
+}
+
+// A board whose console is the door's standard input and output (a
+// pseudo-terminal that is also its controlling terminal) hands the caller's
+// connection down: with /S the view is on that console, since the line is
+// not there. It shows the page, ALT-H there ends the door, and the caller's
+// stream is what it is without the view.
+TEST(HandedDownSocketWithView, ShowsThePageOnTheBoardsConsoleAndAltHEndsTheDoor) {
+  std::string reference;
+  {
+    ScratchDir dir;
+    int caller = -1;
+    const int board = HandDownANewCaller(dir, &caller);
+    const int nul = open("/dev/null", O_RDWR | O_CLOEXEC);
+    const int fds[3] = {nul, nul, nul};
+    ProgramProcess process;
+    process.Start(dir.Path(), {"MyDoor", "ADOPT", "/D" + dir.Path() + "/node1"}, fds, -1);
+    close(board);
+    close(nul);
+    SetNonBlocking(caller);
+    PumpUntil(
+        process, [&] { return reference.find(kPrompt) != std::string::npos; }, 10000,
+        [&](int ms) { PollReadable({&caller}, ms, [&](int* fd) { Drain(*fd, reference); }); });
+    ASSERT_NE(reference.find(kPrompt), std::string::npos);
+    close(caller);
+    process.Kill();
+  }
+
+  ScratchDir dir;
+  int caller = -1;
+  const int board = HandDownANewCaller(dir, &caller);
+  int master = -1;
+  int slave = -1;
+  struct termios initial {};
+  ASSERT_TRUE(OpenPty(&master, &slave, &initial));
+  int err[2];
+  ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+  const int fds[3] = {slave, slave, err[1]};
+  ProgramProcess process;
+  process.Start(dir.Path(), {"MyDoor", "ADOPT", "/D" + dir.Path() + "/node1", "/S"}, fds, slave);
+  close(board);
+  close(err[1]);
+  int log = err[0];
+  SetNonBlocking(caller);
+  SetNonBlocking(log);
+  SysopView view(80, 25);
+  std::string callerBytes;
+  std::string logBytes;
+  const auto pump = [&](int ms) {
+    PollReadable({&caller, &master, &log}, ms, [&](int* fd) {
+      if (*fd == master) {
+        std::string got;
+        Drain(*fd, got, kNoLimit, true);
+        view.Feed(got);
+      } else {
+        Drain(*fd, *fd == caller ? callerBytes : logBytes);
+      }
+    });
+  };
+  EXPECT_TRUE(PumpUntil(
+      process,
+      [&] {
+        return callerBytes.find(kPrompt) != std::string::npos && view.Contains("To continue") &&
+               view.RowUtf8(25).find("Time Left") != std::string::npos;
+      },
+      10000, pump))
+      << logBytes;
+  EXPECT_TRUE(view.Contains("Adopt the door: MyDoor"));
+  EXPECT_EQ(callerBytes.substr(0, callerBytes.find(kPrompt)),
+            reference.substr(0, reference.find(kPrompt)));
+  ASSERT_EQ(write(master, "\x1bh", 2), 2);  // ALT-H
+  PumpUntil(
+      process, [] { return false; }, 5000, pump);
+  EXPECT_EQ(process.status, 0);
+  EXPECT_TRUE(view.Contains("User Hung up!  Returning to BBS!"));
+  EXPECT_EQ(logBytes, "");
+  struct termios after {};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_TRUE(SameModes(after, initial));
+  for (int fd : {caller, master, slave, log}) {
+    if (fd >= 0) {
+      close(fd);
+    }
+  }
 }
 
 // A number that names no usable line falls back to standard input and

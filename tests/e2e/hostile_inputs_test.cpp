@@ -494,7 +494,16 @@ TEST(HostileFiles, BrokenButReadableFilesStillServeTheCaller) {
     EXPECT_EQ(o.missing, "") << c.name << ": not on the sysop's view";
     EXPECT_EQ(o.present, "") << c.name << ": on the sysop's view";
     EXPECT_EQ(o.code, 0) << c.name;
-    EXPECT_EQ(o.stderrBytes, "") << c.name;
+    // Binary bytes hold LFs with no CR before them: the board's log says
+    // the file mixes line ends, in one line, and nothing else.
+    const bool mixed = std::string(c.name) == "binary free lines and adopt line" ||
+                       std::string(c.name) == "DOOR.SYS with binary unused lines";
+    if (mixed) {
+      EXPECT_EQ(Occurrences(o.stderrBytes, "\n"), 1u) << c.name << ": " << o.stderrBytes;
+      EXPECT_NE(o.stderrBytes.find(" mixes line ends: "), std::string::npos) << c.name;
+    } else {
+      EXPECT_EQ(o.stderrBytes, "") << c.name;
+    }
     EXPECT_EQ(TerminalFault(o.terminal), "") << c.name;
     EXPECT_TRUE(o.modesKept) << c.name;
   }

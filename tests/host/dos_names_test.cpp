@@ -155,6 +155,35 @@ TEST_F(DosFiles, AFileWithoutCarriageReturnsEndsItsLinesWithLineFeeds) {
   }
 }
 
+// CR LF lines and LF-only lines in one file (one line edited on Linux): the
+// file is read by CR, and the mix is told.
+TEST_F(DosFiles, AFileWithCrLfAndLoneLineFeedsIsToldToMixThem) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool mixed;
+  } cases[] = {
+      {"one LF-only line among CR LF lines", "a\r\nb\nc\r\n", true},
+      {"a lone LF first", "\na\r\n", true},
+      {"CR LF split at the scan's block", std::string(4095, 'x') + "\r\ny\r\n", false},
+      {"LF-only line split after a block's CR", std::string(4095, 'x') + "\r\n\n", true},
+      {"CR LF only", "a\r\nb\r\n", false},
+      {"CR only", "a\rb\r", false},
+      {"LF only", "a\nb\n", false},
+      {"the lone LF after character 26 is never read", "a\r\n\x1a\n", false},
+  };
+  for (const Case& c : cases) {
+    File("t.txt", c.bytes);
+    int fd = -1;
+    bool lf = false;
+    bool mixed = !c.mixed;
+    ASSERT_EQ(OpenDosFile(reinterpret_cast<const uint8_t*>("T.TXT"), 5, &fd, &lf, &mixed), 0)
+        << c.what;
+    close(fd);
+    EXPECT_EQ(mixed, c.mixed) << c.what;
+  }
+}
+
 TEST_F(DosFiles, TheFileIsReadFromItsStartAfterTheScan) {
   File("t.txt", "first\nsecond\n");
   int fd = -1;

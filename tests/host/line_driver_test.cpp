@@ -7,11 +7,13 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdarg.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -779,12 +781,13 @@ TEST_F(CallerLine, ALineThatStaysBlockingIsNeverWaitedOnInAWrite) {
 // ---- a descriptor handed down, and telnet on the line
 
 // The board's descriptor is taken only when it is inherited, open both ways
-// and a line; the descriptors the driver was made with are then left alone.
+// and a terminal or a connected socket whose peer is there; the descriptors
+// the driver was made with are then left alone. What is refused says why.
 TEST_F(CallerLine, TakesAHandedDownDescriptorOnlyWhenItIsAnInheritedLine) {
   struct HandleCase {
     const char* what;
     std::function<int()> open;
-    bool taken;
+    HandedDownFault fault;
   };
   const auto inheritedPair = [this] {
     int sv[2];
@@ -792,15 +795,29 @@ TEST_F(CallerLine, TakesAHandedDownDescriptorOnlyWhenItIsAnInheritedLine) {
     Keep(sv[1]);
     return Keep(sv[0]);
   };
+  const auto loopback = [] {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return addr;
+  };
   const HandleCase cases[] = {
-      {"socket", inheritedPair, true},
+      {"socket", inheritedPair, HandedDownFault::kNone},
+      {"connected datagram socket",
+       [this] {
+         int sv[2];
+         EXPECT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, sv), 0);
+         Keep(sv[1]);
+         return Keep(sv[0]);
+       },
+       HandedDownFault::kNone},
       {"pty",
        [this] {
          const Pty pty = OpenPty();
          Keep(pty.master);
          return Keep(pty.slave);
        },
-       true},
+       HandedDownFault::kNone},
       {"own socket (close-on-exec)",
        [this] {
          int sv[2];
@@ -808,9 +825,48 @@ TEST_F(CallerLine, TakesAHandedDownDescriptorOnlyWhenItIsAnInheritedLine) {
          Keep(sv[1]);
          return Keep(sv[0]);
        },
-       false},
-      {"devnull", [this] { return Keep(open("/dev/null", O_RDWR)); }, false},
-      {"directory", [this] { return Keep(open("/tmp", O_RDONLY | O_DIRECTORY)); }, false},
+       HandedDownFault::kCloseOnExec},
+      {"socket whose peer is gone",
+       [this] {
+         int sv[2];
+         EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+         close(sv[1]);
+         return Keep(sv[0]);
+       },
+       HandedDownFault::kNotConnectedLine},
+      {"listening socket",
+       [this, loopback] {
+         const int fd = Keep(socket(AF_INET, SOCK_STREAM, 0));
+         sockaddr_in addr = loopback();
+         EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+         EXPECT_EQ(listen(fd, 1), 0);
+         return fd;
+       },
+       HandedDownFault::kNotConnectedLine},
+      {"unconnected datagram socket",
+       [this, loopback] {
+         const int fd = Keep(socket(AF_INET, SOCK_DGRAM, 0));
+         sockaddr_in addr = loopback();
+         EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+         return fd;
+       },
+       HandedDownFault::kNotConnectedLine},
+      {"fifo open both ways",
+       [this] {
+         char path[] = "/tmp/vrasko-line-XXXXXX";
+         EXPECT_NE(mkdtemp(path), nullptr);
+         const std::string fifo = std::string(path) + "/fifo";
+         EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+         const int fd = Keep(open(fifo.c_str(), O_RDWR));
+         unlink(fifo.c_str());
+         rmdir(path);
+         return fd;
+       },
+       HandedDownFault::kNotConnectedLine},
+      {"devnull", [this] { return Keep(open("/dev/null", O_RDWR)); },
+       HandedDownFault::kNotConnectedLine},
+      {"directory", [this] { return Keep(open("/tmp", O_RDONLY | O_DIRECTORY)); },
+       HandedDownFault::kNotBothWays},
       {"regular",
        [this] {
          char path[] = "/tmp/vrasko-line-XXXXXX";
@@ -818,7 +874,7 @@ TEST_F(CallerLine, TakesAHandedDownDescriptorOnlyWhenItIsAnInheritedLine) {
          unlink(path);
          return fd;
        },
-       false},
+       HandedDownFault::kNotConnectedLine},
       {"pipe read end",
        [this] {
          int p[2];
@@ -826,18 +882,21 @@ TEST_F(CallerLine, TakesAHandedDownDescriptorOnlyWhenItIsAnInheritedLine) {
          Keep(p[1]);
          return Keep(p[0]);
        },
-       false},
-      {"closed", [] { return 987; }, false},
+       HandedDownFault::kNotBothWays},
+      {"closed", [] { return 987; }, HandedDownFault::kNotOpen},
+      {"negative", [] { return -5; }, HandedDownFault::kNotOpen},
   };
   for (const HandleCase& c : cases) {
     int toDoor;
     int fromDoor;
     UsePipes(&toDoor, &fromDoor);
     const int fd = c.open();
-    EXPECT_EQ(line_->UseHandedDown(fd), c.taken) << c.what;
-    EXPECT_EQ(line_->ServesFile(fd), c.taken) << c.what;
+    const bool taken = c.fault == HandedDownFault::kNone;
+    EXPECT_EQ(HandedDownLineFault(fd), c.fault) << c.what;
+    EXPECT_EQ(line_->UseHandedDown(fd), taken) << c.what;
+    EXPECT_EQ(line_->ServesFile(fd), taken) << c.what;
     ASSERT_EQ(Call(0x04), 0x1954) << c.what;
-    EXPECT_EQ(line_->InputFd() == fd, c.taken) << c.what;
+    EXPECT_EQ(line_->InputFd() == fd, taken) << c.what;
     line_->Release();
   }
   // Once the line is open it stays where it is.

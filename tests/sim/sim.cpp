@@ -61,6 +61,10 @@ void ConsoleAttach(bool localMode) {
   M().attaches.push_back(localMode);
 }
 
+void ConsoleLogNote(LogNote note) {
+  M().logNotes.push_back(note);
+}
+
 void CallerLinkNamed(uint8_t commType, int32_t handle) {
   M().links.emplace_back(commType, handle);
 }
@@ -122,6 +126,10 @@ const std::vector<std::pair<uint8_t, int32_t>>& Links() {
 
 const std::vector<bool>& Attaches() {
   return M().attaches;
+}
+
+const std::vector<LogNote>& LogNotes() {
+  return M().logNotes;
 }
 
 }  // namespace sim

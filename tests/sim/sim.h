@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/gate.h"
 #include "util/text_utils.h"
 
@@ -81,6 +82,8 @@ const std::vector<std::string>& SpeakerLog();
 // false remote)
 const std::vector<std::string>& PlainLines();
 const std::vector<bool>& Attaches();
+// Every ConsoleLogNote, in order.
+const std::vector<LogNote>& LogNotes();
 // Every CallerLinkNamed: comm type and handle.
 const std::vector<std::pair<uint8_t, int32_t>>& Links();
 

@@ -59,6 +59,7 @@ struct Machine {
   std::vector<std::string> plainLines;
   std::vector<bool> attaches;
   std::vector<std::pair<uint8_t, int32_t>> links;
+  std::vector<LogNote> logNotes;
 
   std::vector<GateCall> gateLog;
   std::map<std::pair<uint8_t, uint8_t>, std::function<void(Registers&)>> scripts;

@@ -42,6 +42,9 @@ void ConsolePlainLine(const Str255& s, PlainLineKind) {
 // The page is the screen: the line is in sight already.
 void ConsoleEchoLine(const Str255&) {}
 
+// DOS keeps no log of the board's: the caller's screen says it all.
+void ConsoleLogNote(LogNote) {}
+
 void ConsoleAttach(bool) {
   attached = true;
 }

@@ -1,5 +1,6 @@
 #include "platform/host/caller_line.h"
 
+#include "platform/host/descriptors.h"
 #include "platform/hosted/fossil_port.h"
 
 namespace {
@@ -10,6 +11,13 @@ constinit LineDriver callerLine(0, 1);
 
 LineDriver& CallerLine() {
   return callerLine;
+}
+
+bool CallersLineFile(int fd) {
+  if (callerLine.ServesFile(fd)) {
+    return true;
+  }
+  return !callerLine.HandedDown() && (SameFile(fd, 0) || SameFile(fd, 1));
 }
 
 void CallerLineFossil(Registers* regs) {

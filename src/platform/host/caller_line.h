@@ -9,5 +9,9 @@
 // The one line; its calls from signal handlers (HangUp, EndRequested) are
 // async-signal-safe.
 LineDriver& CallerLine();
+// True when fd names the caller's line: the descriptor handed down, or else
+// standard input or output (then not the board's console beside a
+// handed-down line).
+bool CallersLineFile(int fd);
 // Interrupt 14h: the FOSSIL functions the door uses, on the caller's line.
 void CallerLineFossil(Registers* regs);

@@ -1,7 +1,9 @@
 #include "platform/host/descriptors.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,4 +54,40 @@ LineKind LineKindOf(int fd, bool forWrite) {
     return LineKind::kPipe;
   }
   return S_ISCHR(st.st_mode) && isatty(fd) ? LineKind::kTerminal : LineKind::kNone;
+}
+
+namespace {
+
+// A socket with a peer that has not hung up: a listening or an unconnected
+// datagram socket has no peer, and one whose peer closed or reset would end
+// the call at its first byte.
+bool ConnectedSocket(int fd) {
+  sockaddr_storage peer{};
+  socklen_t len = sizeof peer;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) {
+    return false;
+  }
+  pollfd p = {fd, POLLRDHUP, 0};
+  return poll(&p, 1, 0) == 0;
+}
+
+}  // namespace
+
+HandedDownFault HandedDownLineFault(int fd) {
+  const int fdFlags = fd < 0 ? -1 : fcntl(fd, F_GETFD);
+  const int flags = fd < 0 ? -1 : fcntl(fd, F_GETFL);
+  struct stat st {};
+  if (fdFlags < 0 || flags < 0 || fstat(fd, &st) != 0) {
+    return HandedDownFault::kNotOpen;
+  }
+  // The door opens all of its own descriptors close-on-exec, so an inherited
+  // one is the board's.
+  if ((fdFlags & FD_CLOEXEC) != 0) {
+    return HandedDownFault::kCloseOnExec;
+  }
+  if ((flags & O_ACCMODE) != O_RDWR) {
+    return HandedDownFault::kNotBothWays;
+  }
+  const bool line = S_ISSOCK(st.st_mode) ? ConnectedSocket(fd) : S_ISCHR(st.st_mode) && isatty(fd);
+  return line ? HandedDownFault::kNone : HandedDownFault::kNotConnectedLine;
 }

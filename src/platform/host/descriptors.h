@@ -30,3 +30,19 @@ enum class LineKind : uint8_t {
 // What fd is as one end of a line: a socket, pipe, FIFO or terminal open in
 // the needed direction. /dev/null and regular files are no line.
 LineKind LineKindOf(int fd, bool forWrite);
+
+// Why a descriptor a board hands down (DOOR32.SYS) is no caller's line, in
+// the order the checks are made; kNone when it is one.
+enum class HandedDownFault : uint8_t {
+  kNone,
+  kNotOpen,
+  kCloseOnExec,       // one of the door's own descriptors: the board's was not inherited
+  kNotBothWays,       // not open for reading and writing
+  kNotConnectedLine,  // not a connected socket (its peer still there) or a terminal
+};
+
+// A handed-down descriptor is a line only when it is inherited, open both
+// ways, and a terminal or a socket connected to a peer that has not gone.
+// A listening socket, an unconnected datagram socket, a FIFO (no two-way
+// line by itself), a regular file, a directory and /dev/null are not.
+HandedDownFault HandedDownLineFault(int fd);

@@ -30,27 +30,39 @@ uint8_t DosErrorOfOpen(int err) {
   }
 }
 
-// A file written on Linux has no CR at all: then LF ends its lines. Only the
-// text up to character 26 counts, as the door reads no further.
-bool HasNoCr(int fd) {
+// A file written on Linux has no CR at all: then LF ends its lines. One
+// that has CRs and also an LF without a CR before it mixes the two (a line
+// edited on Linux in a DOS file). Only the text up to character 26 counts, as
+// the door reads no further.
+void ScanLineEnds(int fd, bool* noCr, bool* mixed) {
+  bool cr = false;
+  bool loneLf = false;
+  uint8_t previous = 0;
   uint8_t block[4096];
   for (;;) {
     const ssize_t n = read(fd, block, sizeof block);
     if (n < 0 && errno == EINTR) {
       continue;
     }
-    if (n <= 0) {
-      return n == 0;  // on a read error the reads proper report it
+    if (n < 0) {
+      cr = true;  // read by the kit's rule: the reads proper report the error
+      break;
     }
-    for (ssize_t i = 0; i < n; ++i) {
-      if (block[i] == '\r') {
-        return false;
-      }
-      if (block[i] == 26) {
-        return true;
-      }
+    if (n == 0) {
+      break;
+    }
+    ssize_t i = 0;
+    for (; i < n && block[i] != 26; ++i) {
+      cr = cr || block[i] == '\r';
+      loneLf = loneLf || (block[i] == '\n' && previous != '\r');
+      previous = block[i];
+    }
+    if (i < n) {
+      break;
     }
   }
+  *noCr = !cr;
+  *mixed = cr && loneLf;
 }
 
 uint8_t Fold(uint8_t ch) {
@@ -172,9 +184,11 @@ uint8_t ResolveDosName(const uint8_t* name, size_t len, char* out, size_t outSiz
   return pathLen == 0 ? kFileNotFound : 0;
 }
 
-uint8_t OpenDosFile(const uint8_t* name, size_t len, int* fdOut, bool* lfLineEnds) {
+uint8_t OpenDosFile(const uint8_t* name, size_t len, int* fdOut, bool* lfLineEnds,
+                    bool* mixedLineEnds) {
   *fdOut = -1;
   *lfLineEnds = false;
+  bool mixed = false;
   char path[1024];
   const uint8_t resolved = ResolveDosName(name, len, path, sizeof path);
   if (resolved != 0) {
@@ -192,7 +206,10 @@ uint8_t OpenDosFile(const uint8_t* name, size_t len, int* fdOut, bool* lfLineEnd
     close(fd);
     return kAccessDenied;
   }
-  *lfLineEnds = HasNoCr(fd);
+  ScanLineEnds(fd, lfLineEnds, &mixed);
+  if (mixedLineEnds != nullptr) {
+    *mixedLineEnds = mixed;
+  }
   if (lseek(fd, 0, SEEK_SET) != 0) {
     close(fd);
     return kAccessDenied;

@@ -15,6 +15,8 @@ uint8_t ResolveDosName(const uint8_t* name, size_t len, char* out, size_t outSiz
 
 // Opens name for reading: resolved as above, a regular file only (a
 // directory, device or pipe gives 5). Returns 0 with the descriptor in *fd
-// and *lfLineEnds true when the text (up to character 26) holds no CR, or
-// the DOS error: 2, 3, 4 too many open files, 5 access denied.
-uint8_t OpenDosFile(const uint8_t* name, size_t len, int* fd, bool* lfLineEnds);
+// and *lfLineEnds true when the text (up to character 26) holds no CR, and
+// *mixedLineEnds (when given) true when it holds CRs and also an LF with no
+// CR before it; or the DOS error: 2, 3, 4 too many open files, 5 access denied.
+uint8_t OpenDosFile(const uint8_t* name, size_t len, int* fd, bool* lfLineEnds,
+                    bool* mixedLineEnds = nullptr);

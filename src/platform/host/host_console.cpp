@@ -1,15 +1,12 @@
 // Where the console's plain lines and the bell reach the sysop when the page
 // is not shown to them, and the attaching of the sysop's terminal.
-#include <errno.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include "platform/console.h"
+#include "platform/host/board_log.h"
 #include "platform/host/caller_line.h"
-#include "platform/host/descriptors.h"
 #include "platform/host/host_video.h"
 #include "platform/host/monotonic_clock.h"
-#include "platform/host/signal_waits.h"
 #include "platform/host/sysop_terminal.h"
 #include "platform/hosted/bell_limit.h"
 #include "platform/hosted/screen_diff.h"
@@ -17,14 +14,11 @@
 
 namespace {
 
-// A plain line that the one reading it does not take within this is dropped.
-constexpr int kPlainWriteTimeoutMs = 2000;
-
 constinit bool reportCleared = false;
 
 // The descriptor of standard error when nobody but the caller would read it.
 bool StderrIsCallersLine() {
-  return CallerLine().ServesFile(2) || SameFile(2, 0) || SameFile(2, 1);
+  return CallersLineFile(2);
 }
 
 // Where a line for the sysop goes besides the page; -1 when the page shows it
@@ -44,31 +38,6 @@ int PlainLineFd(PlainLineKind kind) {
     return -1;
   }
   return 2;
-}
-
-// Polls ended by a signal in a row after which a plain line is dropped: a
-// poll that fails so every time must not hold the door.
-constexpr int kInterruptsMax = 4;
-
-void WriteBounded(int fd, const char* bytes, size_t len) {
-  size_t done = 0;
-  int interrupts = 0;
-  while (done < len) {
-    struct pollfd p = {fd, POLLOUT, 0};
-    const int ready = WaitPoll(&p, 1, kPlainWriteTimeoutMs);
-    if (ready < 0 && errno == EINTR && ++interrupts < kInterruptsMax) {
-      continue;
-    }
-    if (ready <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-      return;
-    }
-    const ssize_t n = write(fd, bytes + done, len - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
-      return;
-    }
-  }
 }
 
 constinit DrawBuffer plainLine = {};
@@ -101,6 +70,7 @@ void PassOn(const Str255& s, PlainLineKind kind) {
 
 void ConsoleAttach(bool localMode) {
   TerminalAttach(localMode);
+  BoardLogModeKnown();
   if (ScreenShown()) {
     ScreenRepaint();
   }

@@ -3,6 +3,7 @@
 // back and exits.
 #include <stdlib.h>
 
+#include "platform/host/board_log.h"
 #include "platform/host/caller_line.h"
 #include "platform/host/host_video.h"
 #include "platform/host/process_end.h"
@@ -34,6 +35,7 @@ void Halt(uint8_t code) {
   exitCode = code;
   CallerLine().Ending();
   LineKeysCannotEndTheDoor();  // the exit handler gives the line back
+  BoardLogAtEnd();
   RunExitChain();
   EndProcess(code);
 }

@@ -54,10 +54,10 @@ class LineDriver final : public Line {
 
   // Serves fd in both directions in place of the descriptors the driver was
   // made with, which are then left alone: only before Open, and only for a
-  // descriptor the process inherited (not close-on-exec), open for reading
-  // and writing, that is a socket, terminal or FIFO. False, and nothing
-  // changes, otherwise.
+  // descriptor that is a handed-down line (HandedDownLineFault). False, and
+  // nothing changes, otherwise.
   bool UseHandedDown(int fd);
+  bool HandedDown() const { return handedDown_; }
   // The line carries telnet. With offer, on a line that was not handed down,
   // the door offers to suppress go-ahead and to echo when the line opens;
   // otherwise it sends nothing unasked.

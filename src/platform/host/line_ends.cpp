@@ -82,12 +82,7 @@ bool LineEndsServe(LineEnds* ends, int fd) {
 }
 
 bool HandedDownLine(int fd) {
-  // The door's own descriptors are all close-on-exec, so an inherited one is
-  // the board's; a regular file, a directory or /dev/null is never taken.
-  const int fdFlags = fcntl(fd, F_GETFD);
-  const int flags = fcntl(fd, F_GETFL);
-  return fdFlags >= 0 && (fdFlags & FD_CLOEXEC) == 0 && flags >= 0 &&
-         (flags & O_ACCMODE) == O_RDWR && LineKindOf(fd, false) != LineKind::kNone;
+  return HandedDownLineFault(fd) == HandedDownFault::kNone;
 }
 
 bool LineEndsOpen(LineEnds* ends) {

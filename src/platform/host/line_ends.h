@@ -46,8 +46,7 @@ constexpr LineEnds LineEndsOf(int in, int out) {
 
 // True when fd names the file of either end (the same file, not number).
 bool LineEndsServe(LineEnds* ends, int fd);
-// fd can stand for both ends: inherited (not close-on-exec), open for
-// reading and writing, a socket, terminal or FIFO.
+// fd can stand for both ends: a handed-down line (HandedDownLineFault).
 bool HandedDownLine(int fd);
 // Both ends are a line: kinds and modem lines taken, the settings kept,
 // pipes and terminals made non-blocking for the run. False: no line.

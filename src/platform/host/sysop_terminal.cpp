@@ -129,7 +129,9 @@ void AttachRemote() {
   if (fd < 0) {
     return;
   }
-  if (CallerLine().ServesFile(fd) || SameFile(fd, 0) || SameFile(fd, 1) || !OwnsTerminal(fd)) {
+  // Standard input and output are the caller's unless a line was handed
+  // down: then they may be the board's console, where the view belongs.
+  if (CallersLineFile(fd) || !OwnsTerminal(fd)) {
     close(fd);
     return;
   }

@@ -54,6 +54,9 @@ void ConsoleEchoLine(const Str255& s) {
   PassOn(s, PlainLineKind::kDiagnostic);
 }
 
+// The board's log notes are the Linux program's; this program keeps none yet.
+void ConsoleLogNote(LogNote) {}
+
 // The console's bell, where the sysop is: on the window that shows the page,
 // or on a standard error that is a console.
 void SpeakerBell() {

@@ -100,6 +100,7 @@ void WinLine::Lose() {
     state_ = WinLineState::kLost;
   }
   txLen_ = 0;
+  answersLen_ = 0;
   CancelPending();
 }
 
@@ -250,9 +251,11 @@ void WinLine::CompleteRead() {
   if (telnet_) {
     size_t replyCount = 0;
     keys = TelnetDecode(&telnetCodec_, rx_, count, rx_, replies_, &replyCount);
-    for (size_t i = 0; i < replyCount && txLen_ < kTxSize; ++i) {
-      tx_[txLen_++] = replies_[i];
-    }
+    // Every answer is three bytes: they are kept or dropped whole.
+    const size_t room = (kAnswersSize - answersLen_) / 3 * 3;
+    const size_t kept = replyCount < room ? replyCount : room;
+    memcpy(answers_ + answersLen_, replies_, kept);
+    answersLen_ += kept;
   }
   rxHead_ = 0;
   rxLen_ = keys;
@@ -260,12 +263,14 @@ void WinLine::CompleteRead() {
 }
 
 void WinLine::StartWrite() {
-  if (!Active() || writePending_ || txLen_ == 0) {
+  if (!Active() || writePending_ || (txLen_ == 0 && answersLen_ == 0)) {
     return;
   }
-  memcpy(wire_, tx_, txLen_);
-  wireLen_ = txLen_;
+  memcpy(wire_, answers_, answersLen_);
+  memcpy(wire_ + answersLen_, tx_, txLen_);
+  wireLen_ = answersLen_ + txLen_;
   wireDone_ = 0;
+  answersLen_ = 0;
   txLen_ = 0;
   lastProgressMs_ = WinMonotonicMs();
   IssueWrite();
@@ -451,6 +456,7 @@ void WinLine::Drain() {
 
 void WinLine::Purge() {
   txLen_ = 0;
+  answersLen_ = 0;
   if (writePending_) {
     CancelIoEx(h_, &writeOv_);
     WaitForSingleObject(writeOv_.hEvent, kCancelWaitMs);

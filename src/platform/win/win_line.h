@@ -51,6 +51,10 @@ class WinLine final : public Line {
   // A line that takes no output for the door's inactivity limit is a lost
   // carrier: a caller who stops reading must not hold the node.
   static constexpr uint32_t kStallLimitMs = 5u * 60u * 1000u;
+  // Telnet answers wait here, whole, for the next write (ahead of the
+  // door's queued output); a client that floods requests and reads nothing
+  // has the answers that find it full dropped, whole.
+  static constexpr size_t kAnswersSize = 63;
   using ProgramWait = void (*)(int timeoutMs);
 
   WinLine() = default;
@@ -82,7 +86,7 @@ class WinLine final : public Line {
   bool Carrier() override;
   bool InputWaiting() const override { return rxHead_ < rxLen_; }
   bool OutputRoom() const override { return kTxSize - txLen_ >= (telnet_ ? 2u : 1u); }
-  bool OutputEmpty() const override { return txLen_ == 0 && !writePending_; }
+  bool OutputEmpty() const override { return txLen_ == 0 && answersLen_ == 0 && !writePending_; }
   void Drain() override;
   void Purge() override;
   void LowerDtr() override;
@@ -149,7 +153,9 @@ class WinLine final : public Line {
   size_t rxHead_ = 0;
   size_t rxLen_ = 0;
   uint8_t tx_[kTxSize] = {};
-  uint8_t wire_[kTxSize] = {};
+  uint8_t wire_[kAnswersSize + kTxSize] = {};
+  size_t answersLen_ = 0;
+  uint8_t answers_[kAnswersSize] = {};
   uint8_t rx_[kRxSize] = {};
   uint8_t replies_[TelnetReplyRoom(kRxSize)] = {};
 };

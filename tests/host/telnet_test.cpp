@@ -193,23 +193,4 @@ TEST(TelnetDecode, AFloodOfCommandsGivesNothingAndTheStateStaysSmall) {
   static_assert(sizeof(TelnetCodec) <= 8, "the decoder keeps no more than its state");
 }
 
-TEST(TelnetEncode, DoublesEvery0FFhAndLeavesTheRest) {
-  const std::pair<Bytes, Bytes> cases[] = {
-      {"", ""},
-      {"abc\r\n", "abc\r\n"},
-      {Bytes{kIac}, Bytes{kIac, kIac}},
-      {Bytes{'a', kIac, kIac, '\0', 'b'}, Bytes{'a', kIac, kIac, kIac, kIac, '\0', 'b'}},
-  };
-  for (const auto& [in, out] : cases) {
-    std::vector<uint8_t> buffer(TelnetEncodedRoom(in.size()));
-    const size_t n =
-        TelnetEncode(reinterpret_cast<const uint8_t*>(in.data()), in.size(), buffer.data());
-    EXPECT_EQ(Bytes(reinterpret_cast<const char*>(buffer.data()), n), out);
-    // The codec's own decoder gives the door's bytes back (a CR's LF aside).
-    if (in.find('\r') == Bytes::npos) {
-      EXPECT_EQ(FreshFeed(out).keys, in);
-    }
-  }
-}
-
 }  // namespace

@@ -11,15 +11,11 @@
 #include "platform/keyboard.h"
 
 // The time of day (platform/hosted/day_clock.h): the local time read once,
-// at the first call, then advanced by the monotonic clock. The coarse clock
-// costs no clock-source read; the idle check reads the time on every polling
-// turn.
+// at the first call, then advanced by the program's one clock (MonotonicMs),
+// the same the waits and the line's limits count by.
 TimeOfDay GetTimeOfDay() {
   static DayClock day = {};
-  struct timespec mono;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &mono);
-  const uint64_t monoMs =
-      static_cast<uint64_t>(mono.tv_sec) * 1000u + static_cast<uint64_t>(mono.tv_nsec) / 1000000u;
+  const uint64_t monoMs = MonotonicMs();
   if (!day.anchored) {
     struct timespec wall;
     struct tm local;

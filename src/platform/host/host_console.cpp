@@ -98,7 +98,7 @@ void SpeakerBell() {
   }
   if (ScreenShown()) {
     DrawAppendText(TerminalOutput(), "\a");
-    TerminalSend();
+    TerminalWritePending();
     return;
   }
   const int fd = PlainLineFd(PlainLineKind::kDiagnostic);

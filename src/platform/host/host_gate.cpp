@@ -18,8 +18,8 @@ void CallInterrupt(uint8_t number, Registers* regs) {
       // In local mode nothing opens the line (no 04h), and the driver
       // ignores every call until then: ALT-H there cannot close the
       // sysop's own terminal.
-      if (regs->ax == 0x0600) {
-        LineKeysCannotEndTheDoor();  // lowering DTR may give the line back
+      if (regs->ax == 0x0600 || HighByte(regs->ax) == 0x05) {
+        LineKeysCannotEndTheDoor();  // lowering DTR or the release gives the line back
       }
       CallerLineFossil(regs);
       return;

@@ -7,7 +7,6 @@
 #include "platform/host/caller_line.h"
 #include "platform/host/host_video.h"
 #include "platform/host/process_end.h"
-#include "platform/host/signals.h"
 #include "platform/process.h"
 
 namespace {
@@ -34,7 +33,6 @@ void Halt(uint8_t code) {
   MarkHalting();
   exitCode = code;
   CallerLine().Ending();
-  LineKeysCannotEndTheDoor();  // the exit handler gives the line back
   BoardLogAtEnd();
   RunExitChain();
   EndProcess(code);

@@ -57,7 +57,7 @@ void ScreenRender() {
                !page.cursorHidden, out);
   PageDrawn(&page);
   if (out->len != before) {
-    TerminalSend();
+    TerminalWritePending();
   }
 }
 
@@ -71,7 +71,7 @@ void ScreenFinish() {
     DrawAppendText(out, "\x1b[0m");
     DrawAppendCup(out, TerminalRowOf(screen.view, kPageRows), 1);
     DrawAppendText(out, "\x1b[2K\x1b[?25h");
-    TerminalSend();
+    TerminalWritePending();
     TerminalFlushBounded(1000);
   }
   TerminalRestoreModes();

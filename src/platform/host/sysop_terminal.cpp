@@ -244,10 +244,6 @@ void TerminalWritePending() {
   screenOut.sent = 0;
 }
 
-void TerminalSend() {
-  TerminalWritePending();
-}
-
 void TerminalFlushBounded(int timeoutMs) {
   // A poll that fails (a signal ending it every time, too) drops the view's
   // rest after a few tries: the end is not held.

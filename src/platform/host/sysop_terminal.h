@@ -22,7 +22,8 @@ bool TerminalKeysAreTty();
 // The terminal went away (EIO, EOF, hang-up): stop drawing / reading it.
 void TerminalDropScreen();
 void TerminalDropKeys();
-// Rows and columns of the screen terminal (80x25 when unknown).
+// Rows and columns of the screen terminal; 0 and 0 when there is none or
+// its size is unknown (the view then draws for 80x25).
 void TerminalSize(int* rows, int* cols);
 
 // Gives every terminal its mode back; async-signal-safe, safe to repeat.
@@ -32,7 +33,6 @@ void TerminalRestoreModes();
 // written as far as the terminal takes them now; the rest waits for the
 // terminal (TerminalOutputPending, TerminalWritePending in the waits).
 DrawBuffer* TerminalOutput();
-void TerminalSend();
 bool TerminalOutputPending();
 void TerminalWritePending();
 // At the end: waits at most timeoutMs for the terminal to take what waits.

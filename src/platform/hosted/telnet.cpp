@@ -136,17 +136,6 @@ size_t TelnetDecode(TelnetCodec* c, const uint8_t* in, size_t count, uint8_t* ke
   return given;
 }
 
-size_t TelnetEncode(const uint8_t* in, size_t count, uint8_t* out) {
-  size_t n = 0;
-  for (size_t i = 0; i < count; ++i) {
-    out[n++] = in[i];
-    if (in[i] == kCmdIac) {
-      out[n++] = kCmdIac;
-    }
-  }
-  return n;
-}
-
 size_t TelnetOffer(TelnetCodec* c, uint8_t* out) {
   Replies r{out, 0};
   if (c->usSga == kTelnetNo) {

@@ -35,10 +35,6 @@ struct TelnetCodec {
 inline constexpr size_t TelnetReplyRoom(size_t received) {
   return received + 2;
 }
-// Room for TelnetEncode: every byte at most doubled.
-inline constexpr size_t TelnetEncodedRoom(size_t count) {
-  return count * 2;
-}
 // Room for TelnetOffer.
 inline constexpr size_t kTelnetOfferSize = 6;
 
@@ -51,10 +47,6 @@ void TelnetReset(TelnetCodec* codec);
 // number of caller's bytes; *replyCount gets the number of reply bytes.
 size_t TelnetDecode(TelnetCodec* codec, const uint8_t* in, size_t count, uint8_t* keys,
                     uint8_t* replies, size_t* replyCount);
-
-// The door's bytes as sent on a telnet line: 0FFh doubled. Returns the
-// number written to out (at most TelnetEncodedRoom(count)).
-size_t TelnetEncode(const uint8_t* in, size_t count, uint8_t* out);
 
 // The door's own offer on a fresh connection: WILL SGA and WILL ECHO, noted
 // as waiting for their answers (which are then not answered). Options already

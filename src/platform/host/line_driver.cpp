@@ -64,8 +64,10 @@ bool LineDriver::Open() {
   LineEndsReadDcd(ends_, &dcd_);
   state_ = LineState::kOpen;
   if (telnet_ && telnetOffer_) {
-    uint8_t offer[kTxSize];
-    Queue(offer, TelnetOffer(&telnetCodec_, offer));
+    // One value per statement: cppcheck reads the array before the call fills it.
+    uint8_t offer[kTelnetOfferSize];
+    const size_t count = TelnetOffer(&telnetCodec_, offer);
+    Queue(offer, count);
   }
   return true;
 }
